@@ -1,0 +1,95 @@
+// Downloading the current rule catalog from the product's website.
+//
+// CatalogFetcher is what the scan service calls; CurlCatalogFetcher is the real one (libcurl).
+// A fetch returns the body bytes or a FetchError:
+//   - catalog: a SignedRuleCatalog::Failure (origin, status or size);
+//   - network: libcurl's error (its CURLcode: no connection, TLS or certificate failure, time-out,
+//     an address whose scheme is not https);
+//   - cancelled: the stop token was triggered; the download ends within about a second.
+//
+// The request: GET of `website` + "rules/current.json", https only, the certificate chain and the
+// host name always verified (against the system's authorities, or only against `caBundle` when
+// it is set), no redirect followed, no cookies, no .netrc, no cache, nothing kept between fetches
+// (each fetch is a fresh handle), no content encoding asked for. Time limits: `connectTimeout` to
+// connect, no byte for `idleTimeout` (rounded up to whole seconds) once connected, `totalTimeout`
+// for the whole transfer. Before anything is sent, the address must lie on the website
+// (Product::isTrustedOrigin: same scheme, host and port, no user or password), else origin. Then,
+// in this order, before the first body byte is kept (and once more after an empty body): the final
+// address equals the requested one, else origin; the status is 200 (a 3xx redirect included),
+// else status; an announced length is at most kMaxEnvelopeBytes, else size.
+// The body is refused with size as soon as it grows past kMaxEnvelopeBytes, announced or not.
+//
+// The process is expected to ignore SIGPIPE (libcurl is run without touching signals).
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <stop_token>
+#include <string>
+
+#include "Result.h"
+#include "SignedRuleCatalog.h"
+#include "WebAddress.h"
+
+namespace zorvan::auditcore {
+
+struct FetchError {
+  enum class Kind { catalog, network, cancelled };
+
+  Kind kind = Kind::network;
+  SignedRuleCatalog::Failure failure = SignedRuleCatalog::Failure::size;  // for `catalog`
+  std::int32_t networkCode = 0;                                           // for `network`
+
+  static FetchError catalogFailure(SignedRuleCatalog::Failure failure) {
+    return {Kind::catalog, failure, 0};
+  }
+  static FetchError network(std::int32_t code) {
+    return {Kind::network, SignedRuleCatalog::Failure::size, code};
+  }
+  static FetchError cancellation() {
+    return {Kind::cancelled, SignedRuleCatalog::Failure::size, 0};
+  }
+
+  // What "rules.failed" logs as "code": the Failure's position, or libcurl's code.
+  std::int64_t code() const {
+    return kind == Kind::catalog ? static_cast<std::int64_t>(failure) : networkCode;
+  }
+  bool operator==(const FetchError&) const = default;
+};
+
+using FetchResult = Result<std::string, FetchError>;
+
+class CatalogFetcher {
+ public:
+  virtual ~CatalogFetcher() = default;
+  // Blocks until the body is in, the fetch failed, or `stop` was triggered.
+  virtual FetchResult fetch(std::stop_token stop) = 0;
+};
+
+class CurlCatalogFetcher final : public CatalogFetcher {
+ public:
+  struct Options {
+    contracts::WebAddress website;
+    // Trust only these authorities (a PEM file) instead of the system's; tests use their own.
+    std::optional<std::filesystem::path> caBundle;
+    std::chrono::milliseconds connectTimeout{10'000};
+    std::chrono::milliseconds idleTimeout{10'000};
+    std::chrono::milliseconds totalTimeout{15'000};
+  };
+
+  // The product's website and the system's authorities.
+  CurlCatalogFetcher();
+  explicit CurlCatalogFetcher(Options options);
+
+  // website + "rules/current.json".
+  static contracts::WebAddress catalogAddress(const contracts::WebAddress& website);
+
+  FetchResult fetch(std::stop_token stop) override;
+
+ private:
+  Options m_options;
+};
+
+}  // namespace zorvan::auditcore

@@ -1,0 +1,666 @@
+#include "History.h"
+
+#include <fcntl.h>
+#include <openssl/evp.h>
+#include <openssl/rand.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <charconv>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <iterator>
+#include <random>
+#include <set>
+#include <span>
+#include <utility>
+
+#include "Product.h"
+#include "Snapshot.h"
+#include "Vocabulary.h"
+
+namespace zorvan::auditcore {
+
+namespace {
+
+constexpr const char* kAddServiceColumn =
+    "ALTER TABLE events ADD COLUMN service TEXT NOT NULL DEFAULT ''";
+constexpr const char* kAddRefColumn = "ALTER TABLE events ADD COLUMN ref TEXT NOT NULL DEFAULT ''";
+constexpr const char* kObservationIndex =
+    "CREATE UNIQUE INDEX IF NOT EXISTS loggedObservation ON events(ref) WHERE source='agentLogs' "
+    "AND ref<>'';";
+constexpr const char* kSelectEvents =
+    "SELECT id,time,source,category,kind,action,prior,current,risk,service,ref FROM events ORDER "
+    "BY time DESC,id DESC LIMIT 10000";
+constexpr const char* kInsertEvent =
+    "INSERT OR IGNORE INTO events(time,source,category,kind,action,prior,current,risk,service,ref)"
+    " VALUES(?,?,?,?,?,?,?,?,?,?)";
+constexpr const char* kClear =
+    "DELETE FROM baseline; DELETE FROM events; DELETE FROM meta WHERE k='profileDeviceScope' OR k "
+    "LIKE 'ruleVersion.%';";
+
+using Status = std::optional<HistoryError>;
+
+HistoryError databaseFailure(int code) {
+  return AuditFailure::database(static_cast<std::int32_t>(code));
+}
+
+std::error_code systemError(int code) { return {code, std::system_category()}; }
+
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : m_fd(fd) {}
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  ~Descriptor() {
+    if (m_fd >= 0) ::close(m_fd);
+  }
+  int get() const { return m_fd; }
+  explicit operator bool() const { return m_fd >= 0; }
+
+ private:
+  int m_fd;
+};
+
+template <std::size_t N>
+bool isMember(const std::array<std::string_view, N>& words, std::string_view word) {
+  return std::find(words.begin(), words.end(), word) != words.end();
+}
+
+bool isSource(std::string_view source) {
+  return isMember(vocabulary::kProbeSources, source) || source == vocabulary::kActivitySource;
+}
+
+// A random (version 4) UUID in its canonical upper-case form, 8-4-4-4-12 digits.
+std::string randomUuid() {
+  std::array<unsigned char, 16> bytes{};
+  if (RAND_bytes(bytes.data(), static_cast<int>(bytes.size())) != 1) {
+    std::random_device device;
+    for (auto& b : bytes) b = static_cast<unsigned char>(device() & 0xffu);
+  }
+  bytes[6] = static_cast<unsigned char>((bytes[6] & 0x0fu) | 0x40u);
+  bytes[8] = static_cast<unsigned char>((bytes[8] & 0x3fu) | 0x80u);
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(36);
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (i == 4 || i == 6 || i == 8 || i == 10) out.push_back('-');
+    out.push_back(kDigits[bytes[i] >> 4]);
+    out.push_back(kDigits[bytes[i] & 0x0fu]);
+  }
+  return out;
+}
+
+// The shortest text that reads back as the same double; SQLite's REAL affinity stores it as
+// that value.
+std::string decimal(double value) {
+  std::array<char, 64> buffer{};
+  const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
+  return std::string(buffer.data(), result.ptr);
+}
+
+// An optional single "+" in front of what from_chars accepts, and nothing after the number.
+std::string_view withoutPlus(std::string_view text) {
+  if (text.size() > 1 && text.front() == '+' && text[1] != '-' && text[1] != '+') {
+    return text.substr(1);
+  }
+  return text;
+}
+
+template <typename T>
+T parsedOrZero(std::string_view text) {
+  text = withoutPlus(text);
+  T value{};
+  const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || result.ec != std::errc() || result.ptr != text.data() + text.size()) {
+    return T{};
+  }
+  return value;
+}
+
+// Makes the folder and its missing parents, each 0700; existing ones are left alone.
+std::error_code makeFolders(const std::string& folder) {
+  std::size_t slash = folder.find('/', 1);
+  for (;;) {
+    const std::string prefix = folder.substr(0, slash);
+    if (::mkdir(prefix.c_str(), 0700) != 0 && errno != EEXIST) return systemError(errno);
+    if (slash == std::string::npos) return {};
+    slash = folder.find('/', slash + 1);
+  }
+}
+
+// Checks the data folder and creates the database file with its final mode; gives the path to
+// hand to SQLite. SQLite opens the file again itself, without following a link, so a link put in
+// its place afterwards is refused there as well.
+Status prepareDatabaseFile(const std::filesystem::path& directory, std::string& databasePath) {
+  std::string folder = directory.string();
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  if (folder.empty()) return systemError(ENOENT);
+  if (const std::error_code error = makeFolders(folder)) return error;
+
+  struct stat info {};
+  if (::lstat(folder.c_str(), &info) != 0) return systemError(errno);
+  if (S_ISLNK(info.st_mode)) return systemError(ELOOP);
+  if (!S_ISDIR(info.st_mode)) return systemError(ENOTDIR);
+
+  char* resolved = ::realpath(folder.c_str(), nullptr);
+  if (resolved == nullptr) return databaseFailure(SQLITE_CANTOPEN);
+  std::string real(resolved);
+  std::free(resolved);
+
+  const Descriptor dir(::open(real.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (!dir) return systemError(errno);
+  if (::fstat(dir.get(), &info) != 0) return systemError(errno);
+  if (!S_ISDIR(info.st_mode)) return systemError(ENOTDIR);
+  if (info.st_uid != ::geteuid()) return systemError(EPERM);
+
+  const std::string name(History::kFileName);
+  int fd =
+      ::openat(dir.get(), name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0 && errno == EEXIST) {
+    fd = ::openat(dir.get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  }
+  if (fd < 0) return databaseFailure(errno == ELOOP ? SQLITE_CANTOPEN_SYMLINK : SQLITE_CANTOPEN);
+  const Descriptor file(fd);
+  if (::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
+    return databaseFailure(SQLITE_CANTOPEN);
+  }
+  // A fresh file already has 0600 unless the umask took owner bits away; an older file may have
+  // been made with another mode.
+  if ((info.st_mode & 07777) != 0600 && ::fchmod(file.get(), 0600) != 0) {
+    return databaseFailure(SQLITE_PERM);
+  }
+  databasePath = (real == "/" ? std::string() : real) + "/" + name;
+  return std::nullopt;
+}
+
+}  // namespace
+
+// SHA-256 as lower-case hex of texts joined without separator, the same value as
+// Product::digest of the joined text. It keeps one fetched algorithm and one context, since a
+// call of record digests two texts per row.
+class History::Sha256Hex {
+ public:
+  Sha256Hex() : m_md(EVP_MD_fetch(nullptr, "SHA256", nullptr)), m_context(EVP_MD_CTX_new()) {}
+  Sha256Hex(const Sha256Hex&) = delete;
+  Sha256Hex& operator=(const Sha256Hex&) = delete;
+  ~Sha256Hex() {
+    EVP_MD_CTX_free(m_context);
+    EVP_MD_free(m_md);
+  }
+
+  std::string operator()(std::initializer_list<std::string_view> parts) {
+    std::array<unsigned char, EVP_MAX_MD_SIZE> hash{};
+    unsigned int length = 0;
+    bool ok =
+        m_md != nullptr && m_context != nullptr && EVP_DigestInit_ex(m_context, m_md, nullptr) == 1;
+    for (const std::string_view part : parts) {
+      ok = ok && EVP_DigestUpdate(m_context, part.data(), part.size()) == 1;
+    }
+    ok = ok && EVP_DigestFinal_ex(m_context, hash.data(), &length) == 1;
+    if (!ok) {
+      std::string joined;
+      for (const std::string_view part : parts) joined.append(part);
+      return contracts::Product::digest(joined);
+    }
+    return contracts::Product::hexEncode(std::span<const std::uint8_t>(hash.data(), length));
+  }
+
+ private:
+  EVP_MD* m_md;
+  EVP_MD_CTX* m_context;
+};
+
+struct History::Statement {
+  Statement() = default;
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+  ~Statement() { sqlite3_finalize(m_statement); }
+  void reset(sqlite3_stmt* statement) {
+    sqlite3_finalize(m_statement);
+    m_statement = statement;
+  }
+  sqlite3_stmt* get() const { return m_statement; }
+  explicit operator bool() const { return m_statement != nullptr; }
+
+ private:
+  sqlite3_stmt* m_statement = nullptr;
+};
+
+// What one call of record carries from probe to probe.
+struct History::RecordCall {
+  const std::vector<Probe>& probes;
+  double now;
+  const std::string& ruleVersion;
+  std::vector<Change> inserted = {};
+  Sha256Hex digest = {};
+  Statement insertEvent = {};
+};
+
+History::History(sqlite3* db) : m_db(db) {}
+
+History::History(History&& other) noexcept
+    : m_db(std::exchange(other.m_db, nullptr)),
+      m_installation(std::move(other.m_installation)),
+      m_protectedProfileBaseline(other.m_protectedProfileBaseline),
+      m_ruleRebaselines(other.m_ruleRebaselines) {}
+
+History& History::operator=(History&& other) noexcept {
+  if (this != &other) {
+    if (m_db != nullptr) sqlite3_close(m_db);
+    m_db = std::exchange(other.m_db, nullptr);
+    m_installation = std::move(other.m_installation);
+    m_protectedProfileBaseline = other.m_protectedProfileBaseline;
+    m_ruleRebaselines = other.m_ruleRebaselines;
+  }
+  return *this;
+}
+
+History::~History() {
+  if (m_db != nullptr) sqlite3_close(m_db);
+}
+
+Result<History, HistoryError> History::open(const std::filesystem::path& directory) {
+  using Opened = Result<History, HistoryError>;
+  std::string path;
+  if (Status failed = prepareDatabaseFile(directory, path)) return Opened::failure(*failed);
+
+  sqlite3* db = nullptr;
+  const int rc =
+      sqlite3_open_v2(path.c_str(), &db,
+                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW, nullptr);
+  if (rc != SQLITE_OK) {
+    const int code = db != nullptr ? sqlite3_extended_errcode(db) : rc;
+    sqlite3_close(db);
+    return Opened::failure(databaseFailure(code));
+  }
+  History history(db);
+  if (Status failed = history.initialize()) return Opened::failure(*failed);
+  return history;
+}
+
+History::Status History::initialize() {
+  sqlite3_extended_result_codes(m_db, 1);
+  if (const int rc = sqlite3_busy_timeout(m_db, kBusyTimeoutMs); rc != SQLITE_OK) {
+    return databaseFailure(rc);
+  }
+  if (Status failed = execute(kSchema.data())) return failed;
+
+  std::set<std::string> columns;
+  Status failed = query("PRAGMA table_info(events)", {}, [&](const Row& row) -> Status {
+    if (row.size() > 1) columns.emplace(row[1]);
+    return std::nullopt;
+  });
+  if (failed) return failed;
+  if (!columns.contains("service")) {
+    if ((failed = execute(kAddServiceColumn))) return failed;
+  }
+  if (!columns.contains("ref")) {
+    if ((failed = execute(kAddRefColumn))) return failed;
+  }
+  if ((failed = execute(kObservationIndex))) return failed;
+
+  const std::string drawn = randomUuid();
+  if ((failed = query("INSERT OR IGNORE INTO meta VALUES('installation',?)", {drawn}))) {
+    return failed;
+  }
+  return query("SELECT v FROM meta WHERE k='installation'", {}, [&](const Row& row) -> Status {
+    m_installation = row.empty() ? std::string() : std::string(row[0]);
+    return std::nullopt;
+  });
+}
+
+History::Status History::execute(const char* sql) {
+  const int rc = sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK) return databaseFailure(rc);
+  return std::nullopt;
+}
+
+History::Status History::prepare(const char* sql, Statement& statement) {
+  sqlite3_stmt* prepared = nullptr;
+  if (sqlite3_prepare_v2(m_db, sql, -1, &prepared, nullptr) != SQLITE_OK) {
+    const int code = sqlite3_extended_errcode(m_db);
+    sqlite3_finalize(prepared);
+    return databaseFailure(code);
+  }
+  statement.reset(prepared);
+  return std::nullopt;
+}
+
+History::Status History::query(const char* sql, std::initializer_list<std::string_view> arguments,
+                               const RowHandler& handler) {
+  Statement statement;
+  if (Status failed = prepare(sql, statement)) return failed;
+  return run(statement.get(), arguments, handler);
+}
+
+History::Status History::run(sqlite3_stmt* statement,
+                             std::initializer_list<std::string_view> arguments,
+                             const RowHandler& handler) {
+  // Leaves the statement ready for another run, whatever happens.
+  struct Reset {
+    sqlite3_stmt* statement;
+    ~Reset() {
+      sqlite3_reset(statement);
+      sqlite3_clear_bindings(statement);
+    }
+  } reset{statement};
+  int index = 1;
+  for (const std::string_view argument : arguments) {
+    // A null pointer would bind NULL; an empty text must stay an empty text.
+    const char* text = argument.data() != nullptr ? argument.data() : "";
+    // The texts outlive the run, and the bindings are cleared before it returns, so SQLite
+    // need not copy them (a baseline body is large).
+    const int rc =
+        sqlite3_bind_text64(statement, index++, text, argument.size(), SQLITE_STATIC, SQLITE_UTF8);
+    if (rc != SQLITE_OK) return databaseFailure(rc);
+  }
+  Row row;
+  for (;;) {
+    const int rc = sqlite3_step(statement);
+    if (rc == SQLITE_DONE) return std::nullopt;
+    if (rc != SQLITE_ROW) return databaseFailure(rc);
+    const int count = sqlite3_data_count(statement);
+    row.assign(static_cast<std::size_t>(count), std::string_view());
+    for (int column = 0; column < count; ++column) {
+      const unsigned char* text = sqlite3_column_text(statement, column);
+      if (text != nullptr) {
+        row[static_cast<std::size_t>(column)] =
+            std::string_view(reinterpret_cast<const char*>(text),
+                             static_cast<std::size_t>(sqlite3_column_bytes(statement, column)));
+      }
+    }
+    if (handler) {
+      if (Status failed = handler(row)) return failed;
+    }
+  }
+}
+
+History::Status History::transaction(const std::function<Status()>& body) {
+  if (Status failed = execute("BEGIN IMMEDIATE")) return failed;
+  Status failed;
+  try {
+    failed = body();
+    if (!failed) failed = execute("COMMIT");
+  } catch (...) {
+    // A transaction left open would make every later BEGIN fail.
+    sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    throw;
+  }
+  // SQLite may already have rolled back by itself (a full disk, an I/O error); ROLLBACK then
+  // fails harmlessly, and the first error is the one that counts.
+  if (failed) sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+  return failed;
+}
+
+std::string History::entryKey(std::string_view installation, std::string_view rowId) {
+  std::string text;
+  text.reserve(installation.size() + rowId.size());
+  text.append(installation).append(rowId);
+  return contracts::Product::digest(text);
+}
+
+BaselineEntry History::entryOf(const Finding& row, Sha256Hex& digest) const {
+  BaselineEntry entry;
+  entry.category = row.category;
+  entry.kind = row.kind;
+  entry.state = row.state;
+  entry.risk = row.risk;
+  entry.activity = row.isActivity();
+  if (!entry.activity) {
+    entry.revision = digest({m_installation, row.revision, row.name, row.info, row.vendor});
+  }
+  entry.service = row.service();
+  return entry;
+}
+
+Result<std::vector<Change>, HistoryError> History::record(const std::vector<Probe>& probes,
+                                                          TimePoint at,
+                                                          const std::string& ruleVersion) {
+  using Recorded = Result<std::vector<Change>, HistoryError>;
+  m_protectedProfileBaseline = false;
+  m_ruleRebaselines = 0;
+  const double now = std::chrono::duration<double>(at.time_since_epoch()).count();
+  RecordCall call{probes, now, ruleVersion};
+  const Status failed = transaction([&]() -> Status {
+    for (const Probe& probe : probes) {
+      if (Status probeFailed = recordProbe(probe, call)) return probeFailed;
+    }
+    const std::string cutoff = decimal(now - kRetentionSeconds);
+    return query("DELETE FROM events WHERE time < ?", {cutoff});
+  });
+  if (failed) return Recorded::failure(*failed);
+  return std::move(call.inserted);
+}
+
+History::Status History::recordProbe(const Probe& probe, RecordCall& call) {
+  const double now = call.now;
+  const std::string& ruleVersion = call.ruleVersion;
+  const std::string& source = probe.source;
+  const bool complete = probe.status == "ok";
+  const bool agentLogs = source == "agentLogs";
+  const bool activitySource = source == vocabulary::kActivitySource;
+  if (!complete && !(agentLogs && (probe.status == "partial" || probe.status == "limit"))) {
+    return std::nullopt;
+  }
+  if (!Probe::isValid(probe)) return AuditFailure::malformed();
+
+  if (source == "profiles") {
+    std::vector<Probe> enrollment;
+    std::copy_if(call.probes.begin(), call.probes.end(), std::back_inserter(enrollment),
+                 [](const Probe& p) { return p.source == "enrollment"; });
+    const Snapshot snapshot(std::move(enrollment), std::nullopt, std::string());
+    const auto allowed = allowsProfileBaseline(probe, snapshot.enrollment());
+    if (!allowed) return allowed.error();
+    if (!*allowed) {
+      m_protectedProfileBaseline = true;
+      return std::nullopt;
+    }
+  }
+
+  std::optional<Baseline> stored;
+  Status failed =
+      query("SELECT body FROM baseline WHERE source=?", {source}, [&](const Row& row) -> Status {
+        auto decoded = decodeBaseline(row.empty() ? "" : row[0]);
+        if (!decoded) return decoded.error();
+        stored = std::move(*decoded);
+        return std::nullopt;
+      });
+  if (failed) return failed;
+
+  if (complete && !activitySource && !agentLogs && source != "enrollment" &&
+      !source.starts_with("fv.")) {
+    const std::string key = "ruleVersion." + source;
+    std::optional<std::string> storedVersion;
+    failed = query("SELECT v FROM meta WHERE k=?", {key}, [&](const Row& row) -> Status {
+      storedVersion = row.empty() ? std::string() : std::string(row[0]);
+      return std::nullopt;
+    });
+    if (failed) return failed;
+    if (storedVersion.value_or(std::string(kDefaultRuleVersion)) != ruleVersion && stored) {
+      ++m_ruleRebaselines;
+      stored.reset();
+    }
+    if (!storedVersion || *storedVersion != ruleVersion) {
+      if ((failed = query("INSERT OR REPLACE INTO meta VALUES(?,?)", {key, ruleVersion}))) {
+        return failed;
+      }
+    }
+  }
+
+  Baseline current;
+  std::map<std::string, double> observedAt;
+  for (const Finding& row : probe.rows) {
+    std::string key = call.digest({m_installation, row.id});
+    BaselineEntry entry = entryOf(row, call.digest);
+    if (entry.activity && row.observed) {
+      const double seen = static_cast<double>(*row.observed);
+      if (seen >= now - kRetentionSeconds && seen <= now + kFutureSlackSeconds) {
+        observedAt[key] = std::min(seen, now);
+      }
+    }
+    current.insert_or_assign(std::move(key), std::move(entry));
+  }
+
+  const bool firstAgents = source == "agents" && !stored;
+  const Baseline empty;
+  const Baseline* old = nullptr;
+  if (stored) {
+    old = &*stored;
+  } else if (activitySource || agentLogs || source == "agents") {
+    old = &empty;
+  }
+
+  const auto compare = [&](const std::string& key, const BaselineEntry* before,
+                           const BaselineEntry* after) -> Status {
+    if (before != nullptr && after != nullptr && *before == *after) return std::nullopt;
+    const BaselineEntry& entry = after != nullptr ? *after : *before;
+    if (firstAgents) {
+      if (!entry.activity || after == nullptr) return std::nullopt;
+    } else if (entry.activity && after == nullptr) {
+      return std::nullopt;  // a vanished activity row is no event
+    }
+    const auto seen = observedAt.find(key);
+    if (agentLogs && (!entry.activity || seen == observedAt.end())) return std::nullopt;
+    if (before != nullptr && !before->service && after != nullptr &&
+        before->category == after->category && before->kind == after->kind &&
+        before->state == after->state && before->revision == after->revision &&
+        before->risk == after->risk && before->activity == after->activity) {
+      return std::nullopt;  // only a service has appeared
+    }
+
+    Change change;
+    change.time = seen != observedAt.end() ? seen->second : now;
+    change.source = source;
+    change.category = entry.category;
+    change.kind = entry.kind;
+    change.action = entry.activity      ? "observed"
+                    : before == nullptr ? "added"
+                    : after == nullptr  ? "removed"
+                                        : "modified";
+    change.before = before != nullptr ? before->state : std::string();
+    change.after = after != nullptr ? after->state : std::string();
+    change.risk = entry.risk;
+    change.service = entry.service;
+    change.reference = key;
+    const std::string time = decimal(change.time);
+    const std::string risk = std::to_string(change.risk);
+    const std::string service = change.service.value_or(std::string());
+    // One prepared insert serves every event of the call.
+    if (!call.insertEvent) {
+      if (Status prepareFailed = prepare(kInsertEvent, call.insertEvent)) return prepareFailed;
+    }
+    if (Status insertFailed = run(call.insertEvent.get(),
+                                  {time, change.source, change.category, change.kind, change.action,
+                                   change.before, change.after, risk, service, key})) {
+      return insertFailed;
+    }
+    if (sqlite3_changes(m_db) == 0) return std::nullopt;  // an agent-log observation seen before
+    change.id = sqlite3_last_insert_rowid(m_db);
+    call.inserted.push_back(std::move(change));
+    return std::nullopt;
+  };
+
+  if (old != nullptr) {
+    // Both maps are sorted by key, so walking them together visits the union in key order.
+    auto a = old->begin();
+    auto b = current.begin();
+    while (a != old->end() || b != current.end()) {
+      if (b == current.end() || (a != old->end() && a->first < b->first)) {
+        failed = compare(a->first, &a->second, nullptr);
+        ++a;
+      } else if (a == old->end() || b->first < a->first) {
+        failed = compare(b->first, nullptr, &b->second);
+        ++b;
+      } else {
+        failed = compare(a->first, &a->second, &b->second);
+        ++a;
+        ++b;
+      }
+      if (failed) return failed;
+    }
+  }
+
+  if (complete && !activitySource && !(stored && *stored == current)) {
+    const std::string body = encodeBaseline(current);
+    return query("INSERT OR REPLACE INTO baseline VALUES(?,?)", {source, body});
+  }
+  return std::nullopt;
+}
+
+Result<bool, HistoryError> History::allowsProfileBaseline(const Probe& probe,
+                                                          std::string_view enrollment) {
+  using Allowed = Result<bool, HistoryError>;
+  const char* kWriteScope = "INSERT OR REPLACE INTO meta VALUES('profileDeviceScope',?)";
+  const auto allow = [&](std::string_view flag) -> Allowed {
+    if (Status failed = query(kWriteScope, {flag})) return Allowed::failure(*failed);
+    return true;
+  };
+  if (probe.counters && !probe.counters->empty()) {
+    const auto it = probe.counters->find("scope_device");
+    if (it != probe.counters->end() && it->second > 0) return allow("1");
+  }
+  if (enrollment == "no") return allow("0");
+  std::string flag;
+  const Status failed =
+      query("SELECT v FROM meta WHERE k='profileDeviceScope'", {}, [&](const Row& row) -> Status {
+        flag = row.empty() ? std::string() : std::string(row[0]);
+        return std::nullopt;
+      });
+  if (failed) return Allowed::failure(*failed);
+  if (flag == "1") return false;
+  return allow("0");
+}
+
+Result<std::vector<Change>, HistoryError> History::events() {
+  using Read = Result<std::vector<Change>, HistoryError>;
+  std::vector<Change> changes;
+  const Status failed = query(kSelectEvents, {}, [&](const Row& row) -> Status {
+    if (row.size() < 11) return std::nullopt;
+    Change change;
+    change.id = parsedOrZero<std::int64_t>(row[0]);
+    change.time = parsedOrZero<double>(row[1]);
+    change.source = row[2];
+    change.category = row[3];
+    change.kind = row[4];
+    change.action = row[5];
+    change.before = row[6];
+    change.after = row[7];
+    change.risk = parsedOrZero<std::int64_t>(row[8]);
+    if (isMember(vocabulary::kServices, row[9])) change.service = std::string(row[9]);
+    if (row[10].size() == 64 && isHexDigits(row[10])) change.reference = std::string(row[10]);
+
+    const auto isStateOrEmpty = [](const std::string& state) {
+      return state.empty() || isMember(vocabulary::kStates, state);
+    };
+    const bool keep = isSource(change.source) && std::isfinite(change.time) && change.risk >= 0 &&
+                      change.risk <= 3 && isMember(vocabulary::kCategories, change.category) &&
+                      isMember(vocabulary::kKinds, change.kind) &&
+                      (change.action == "added" || change.action == "removed" ||
+                       change.action == "observed" || change.action == "modified") &&
+                      isStateOrEmpty(change.before) && isStateOrEmpty(change.after);
+    if (keep) changes.push_back(std::move(change));
+    return std::nullopt;
+  });
+  if (failed) return Read::failure(*failed);
+  return changes;
+}
+
+Result<std::monostate, HistoryError> History::clear() {
+  using Cleared = Result<std::monostate, HistoryError>;
+  const std::string fresh = randomUuid();
+  const Status failed = transaction([&]() -> Status {
+    if (Status deleteFailed = execute(kClear)) return deleteFailed;
+    return query("UPDATE meta SET v=? WHERE k='installation'", {fresh});
+  });
+  if (failed) return Cleared::failure(*failed);
+  m_installation = fresh;
+  return std::monostate{};
+}
+
+}  // namespace zorvan::auditcore

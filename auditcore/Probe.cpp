@@ -1,0 +1,142 @@
+#include "Probe.h"
+
+#include <openssl/rand.h>
+
+#include <array>
+#include <random>
+#include <utility>
+
+#include "JsonFields.h"
+
+namespace zorvan::auditcore {
+
+namespace {
+
+// A random (version 4) UUID's 32 hex digits in upper case, without the dashes.
+std::string randomUuidHex() {
+  std::array<unsigned char, 16> bytes{};
+  if (RAND_bytes(bytes.data(), static_cast<int>(bytes.size())) != 1) {
+    std::random_device device;
+    for (auto& b : bytes) b = static_cast<unsigned char>(device() & 0xffu);
+  }
+  bytes[6] = static_cast<unsigned char>((bytes[6] & 0x0fu) | 0x40u);
+  bytes[8] = static_cast<unsigned char>((bytes[8] & 0x3fu) | 0x80u);
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(32);
+  for (unsigned char b : bytes) {
+    out.push_back(kDigits[b >> 4]);
+    out.push_back(kDigits[b & 0x0fu]);
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string_view Probe::category() const {
+  if (source == "profiles" || source == "enrollment") return "profiles";
+  if (source == "launch" || source == "btm" || source == "extensions") return "extensions";
+  if (source == "overrides" || source == "systemTCC" || source == "userTCC") return "privacy";
+  if (source == "agents" || source == "agentLogs" || source == vocabulary::kActivitySource) {
+    return "agents";
+  }
+  if (source == "certificates") return "certificates";
+  if (source == "preferences") return "preferences";
+  return "disk";
+}
+
+std::map<std::string, std::int64_t> Probe::diagnostics() const {
+  std::map<std::string, std::int64_t> metrics{
+      {"exit", exit}, {"ms", ms},         {"bytes", bytes},
+      {"read", read}, {"errors", errors}, {"rows", static_cast<std::int64_t>(rows.size())},
+  };
+  if (counters) {
+    for (const auto& [name, value] : *counters) {
+      if (vocabulary::isCounterKey(name)) metrics[name] = value;
+    }
+  }
+  for (const Finding& row : rows) {
+    if (row.category == "privacy" && vocabulary::isService(row.info)) {
+      ++metrics["svc_" + lowercased(row.info)];
+    }
+    ++metrics["risk_" + std::to_string(row.risk)];
+    ++metrics["state_" + lowercased(row.state)];
+    ++metrics["kind_" + lowercased(row.kind)];
+  }
+  return metrics;
+}
+
+bool Probe::isValid(const Probe& probe) {
+  if (!vocabulary::isRecordSource(probe.source)) return false;
+  if (!vocabulary::isProbeStatus(probe.status)) return false;
+  if (probe.rows.size() > kMaxRows) return false;
+  for (const Finding& row : probe.rows) {
+    if (!Finding::isValid(row)) return false;
+  }
+  return true;
+}
+
+Probe Probe::activity(std::string kind, std::string name, TimePoint at) {
+  Probe probe;
+  probe.source = std::string(vocabulary::kActivitySource);
+  probe.status = "ok";
+  probe.read = 1;
+  Finding row;
+  row.id = randomUuidHex();
+  row.category = "agents";
+  row.kind = std::move(kind);
+  row.name = std::move(name);
+  row.state = "observed";
+  row.info = shortDateTimeText(at);
+  probe.rows.push_back(std::move(row));
+  return probe;
+}
+
+Result<Probe, DecodeError> Probe::decode(const nlohmann::json& value, const std::string& path) {
+  using Decoded = Result<Probe, DecodeError>;
+  Probe probe;
+  JsonFields fields(value, path);
+  fields.required("source", probe.source);
+  fields.required("status", probe.status);
+  fields.required("exit", probe.exit);
+  fields.required("ms", probe.ms);
+  fields.required("bytes", probe.bytes);
+  fields.required("read", probe.read);
+  fields.required("errors", probe.errors);
+  const nlohmann::json* rows = fields.requiredValue("rows");
+  if (rows != nullptr && !rows->is_array()) {
+    fields.fail(DecodeError::kTypeMismatch, fields.pathOf("rows"));
+  }
+  fields.optional("counters", probe.counters);
+  if (!fields.ok()) return Decoded::failure(*fields.error());
+
+  probe.rows.reserve(rows->size());
+  for (std::size_t i = 0; i < rows->size(); ++i) {
+    auto row = Finding::decode((*rows)[i], fields.pathOf("rows") + "[" + std::to_string(i) + "]");
+    if (!row) return Decoded::failure(row.error());
+    probe.rows.push_back(std::move(*row));
+  }
+  return probe;
+}
+
+nlohmann::ordered_json Probe::toJson() const {
+  nlohmann::ordered_json out = nlohmann::ordered_json::object();
+  out["source"] = source;
+  out["status"] = status;
+  out["exit"] = exit;
+  out["ms"] = ms;
+  out["bytes"] = bytes;
+  out["read"] = read;
+  out["errors"] = errors;
+  nlohmann::ordered_json list = nlohmann::ordered_json::array();
+  for (const Finding& row : rows) list.push_back(row.toJson());
+  out["rows"] = std::move(list);
+  if (counters) {
+    nlohmann::ordered_json named = nlohmann::ordered_json::object();
+    for (const auto& [name, value] : *counters) named[name] = value;
+    out["counters"] = std::move(named);
+  }
+  return out;
+}
+
+}  // namespace zorvan::auditcore

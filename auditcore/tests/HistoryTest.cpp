@@ -1,0 +1,979 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sqlite3.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "History.h"
+
+extern char** environ;
+
+namespace zorvan::auditcore {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Half seconds survive the trip through the clock's nanoseconds exactly.
+constexpr double kBase = 1'700'000'000.5;
+constexpr double kDay = 86'400;
+
+TimePoint timeAt(double seconds) {
+  return TimePoint(
+      std::chrono::duration_cast<TimePoint::duration>(std::chrono::duration<double>(seconds)));
+}
+
+class TempFolder {
+ public:
+  TempFolder() {
+    std::string pattern = (fs::temp_directory_path() / "zorvan-history-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
+    m_path = pattern;
+  }
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+  ~TempFolder() {
+    std::error_code ignored;
+    fs::remove_all(m_path, ignored);
+  }
+  const fs::path& path() const { return m_path; }
+  fs::path database() const { return m_path / History::kFileName; }
+
+ private:
+  fs::path m_path;
+};
+
+// A second connection to the file, as another process (or an older version) would have.
+class RawDatabase {
+ public:
+  explicit RawDatabase(const fs::path& file) {
+    if (sqlite3_open_v2(file.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
+        SQLITE_OK) {
+      ADD_FAILURE() << "cannot open " << file;
+    }
+  }
+  RawDatabase(const RawDatabase&) = delete;
+  RawDatabase& operator=(const RawDatabase&) = delete;
+  ~RawDatabase() { sqlite3_close(m_db); }
+
+  void exec(const std::string& sql) {
+    char* message = nullptr;
+    if (sqlite3_exec(m_db, sql.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
+      ADD_FAILURE() << sql << ": " << (message != nullptr ? message : "");
+    }
+    sqlite3_free(message);
+  }
+
+  std::vector<std::vector<std::string>> rows(const std::string& sql) {
+    std::vector<std::vector<std::string>> out;
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(m_db, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK) {
+      ADD_FAILURE() << sql << ": " << sqlite3_errmsg(m_db);
+      return out;
+    }
+    while (sqlite3_step(statement) == SQLITE_ROW) {
+      std::vector<std::string> row;
+      for (int i = 0; i < sqlite3_column_count(statement); ++i) {
+        const unsigned char* text = sqlite3_column_text(statement, i);
+        row.push_back(text != nullptr ? reinterpret_cast<const char*>(text) : "NULL");
+      }
+      out.push_back(std::move(row));
+    }
+    sqlite3_finalize(statement);
+    return out;
+  }
+
+  std::string scalar(const std::string& sql) {
+    const auto result = rows(sql);
+    return result.empty() || result[0].empty() ? std::string("<none>") : result[0][0];
+  }
+
+  // Everything a user could lose: schema and every row of every table, in a fixed order.
+  std::string dump() {
+    std::string text;
+    for (const char* sql :
+         {"SELECT type,name,sql FROM sqlite_master ORDER BY name", "SELECT * FROM meta ORDER BY k",
+          "SELECT * FROM baseline ORDER BY source", "SELECT * FROM events ORDER BY id"}) {
+      for (const auto& row : rows(sql)) {
+        for (const auto& cell : row) text += cell + "|";
+        text += "\n";
+      }
+    }
+    return text;
+  }
+
+  sqlite3* handle() { return m_db; }
+
+ private:
+  sqlite3* m_db = nullptr;
+};
+
+std::string hexId(int n) {
+  std::array<char, 40> buffer{};
+  std::snprintf(buffer.data(), buffer.size(), "%032X", n);
+  return buffer.data();
+}
+
+Finding row(int n, std::string category, std::string kind, std::string state,
+            std::int64_t risk = 0) {
+  Finding f;
+  f.id = hexId(n);
+  f.category = std::move(category);
+  f.kind = std::move(kind);
+  f.name = "row " + std::to_string(n);
+  f.state = std::move(state);
+  f.risk = risk;
+  return f;
+}
+
+Finding changed(Finding f, const std::function<void(Finding&)>& change) {
+  change(f);
+  return f;
+}
+
+Finding observedAt(Finding f, double offset) {
+  f.observed = static_cast<std::int64_t>(std::floor(kBase + offset));
+  return f;
+}
+
+Probe probe(std::string source, std::vector<Finding> rows, std::string status = "ok",
+            std::optional<std::map<std::string, std::int64_t>> counters = std::nullopt) {
+  Probe p;
+  p.source = std::move(source);
+  p.status = std::move(status);
+  p.read = 1;
+  p.rows = std::move(rows);
+  p.counters = std::move(counters);
+  return p;
+}
+
+double secondsOf(TimePoint at) {
+  return std::chrono::duration<double>(at.time_since_epoch()).count();
+}
+
+// "source kind action before>after [service] [@offset]", the offset in whole seconds from the
+// call's time when the change is not stamped with it.
+std::string describe(const Change& change, double now) {
+  std::string text = change.source + " " + change.kind + " " + change.action + " " + change.before +
+                     ">" + change.after;
+  if (change.service) text += " " + *change.service;
+  if (change.time != now) {
+    text += " @" + std::to_string(static_cast<long long>(std::floor(change.time)) -
+                                  static_cast<long long>(std::floor(now)));
+  }
+  return text;
+}
+
+std::int32_t databaseCode(const HistoryError& error) {
+  const auto* failure = std::get_if<AuditFailure>(&error);
+  if (failure == nullptr || failure->kind() != AuditFailure::Case::database) return -1;
+  return failure->payload();
+}
+
+// Runs a program by absolute path and gives its standard output.
+std::string runTool(std::vector<std::string> argv) {
+  int pipeFds[2];
+  if (::pipe2(pipeFds, O_CLOEXEC) != 0) return "<pipe failed>";
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
+  std::vector<char*> args;
+  for (auto& arg : argv) args.push_back(arg.data());
+  args.push_back(nullptr);
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(pipeFds[1]);
+  std::string out;
+  if (spawned == 0) {
+    std::array<char, 4096> buffer{};
+    ssize_t n = 0;
+    while ((n = ::read(pipeFds[0], buffer.data(), buffer.size())) > 0) {
+      out.append(buffer.data(), static_cast<std::size_t>(n));
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+  }
+  ::close(pipeFds[0]);
+  return spawned == 0 ? out : "<spawn failed>";
+}
+
+bool isCanonicalUpperCaseUuid(const std::string& text) {
+  if (text.size() != 36) return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
+    if (dash ? c != '-' : !((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'))) return false;
+  }
+  return true;
+}
+
+mode_t modeOf(const fs::path& path) {
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0) return 0;
+  return info.st_mode & 07777;
+}
+
+// --- Opening ---------------------------------------------------------------------------------
+
+TEST(HistoryOpening, SchemaScriptIsTheFixedText) { EXPECT_EQ(History::kSchema.size(), 379u); }
+
+TEST(HistoryOpening, CreatesTheCurrentSchemaAsTheSqliteToolShowsIt) {
+  TempFolder folder;
+  ASSERT_TRUE(History::open(folder.path()).ok());
+  EXPECT_EQ(runTool({"/usr/bin/sqlite3", folder.database().string(), ".schema"}),
+            "CREATE TABLE meta(k TEXT PRIMARY KEY,v TEXT NOT NULL);\n"
+            "CREATE TABLE baseline(source TEXT PRIMARY KEY,body TEXT NOT NULL);\n"
+            "CREATE TABLE events(id INTEGER PRIMARY KEY,time REAL,source TEXT,category TEXT,"
+            "kind TEXT,action TEXT,prior TEXT,current TEXT,risk INTEGER, service TEXT NOT NULL "
+            "DEFAULT '', ref TEXT NOT NULL DEFAULT '');\n"
+            "CREATE INDEX recent ON events(time);\n"
+            "CREATE UNIQUE INDEX loggedObservation ON events(ref) WHERE source='agentLogs' AND "
+            "ref<>'';\n");
+  RawDatabase raw(folder.database());
+  EXPECT_EQ(raw.scalar("PRAGMA journal_mode"), "delete");
+}
+
+TEST(HistoryOpening, MigratesAFileWrittenBeforeServiceAndRefKeepingRowsAndInstallation) {
+  TempFolder folder;
+  {
+    RawDatabase old(folder.database());
+    old.exec(std::string(History::kSchema));
+    old.exec(
+        "INSERT INTO meta VALUES('installation','0F0E0D0C-0B0A-4908-8706-050403020100');"
+        "INSERT INTO meta VALUES('ruleVersion.launch','1.2.0');"
+        "INSERT INTO events(time,source,category,kind,action,prior,current,risk) "
+        "VALUES(1700000000.5,'launch','extensions','launchDaemon','added','','installed',1);");
+  }
+  auto history = History::open(folder.path());
+  ASSERT_TRUE(history.ok());
+  EXPECT_EQ(history->installation(), "0F0E0D0C-0B0A-4908-8706-050403020100");
+  auto events = history->events();
+  ASSERT_TRUE(events.ok());
+  ASSERT_EQ(events->size(), 1u);
+  const Change& old = events->front();
+  EXPECT_EQ(old.time, 1700000000.5);
+  EXPECT_EQ(old.kind, "launchDaemon");
+  EXPECT_EQ(old.after, "installed");
+  EXPECT_FALSE(old.service.has_value());
+  EXPECT_FALSE(old.reference.has_value());
+  RawDatabase raw(folder.database());
+  EXPECT_EQ(raw.scalar("SELECT service||'/'||ref FROM events"), "/");
+  EXPECT_EQ(raw.scalar("SELECT count(*) FROM sqlite_master WHERE name='loggedObservation'"), "1");
+  EXPECT_EQ(raw.scalar("SELECT v FROM meta WHERE k='ruleVersion.launch'"), "1.2.0");
+
+  // A second opening of the now current file changes nothing.
+  const std::string migrated = raw.dump();
+  history = History::open(folder.path());
+  ASSERT_TRUE(history.ok());
+  EXPECT_EQ(raw.dump(), migrated);
+}
+
+TEST(HistoryOpening, DrawsOneUpperCaseInstallationIdentifierThatReopeningKeeps) {
+  TempFolder folder;
+  auto first = History::open(folder.path());
+  ASSERT_TRUE(first.ok());
+  EXPECT_TRUE(isCanonicalUpperCaseUuid(first->installation())) << first->installation();
+  auto second = History::open(folder.path());
+  ASSERT_TRUE(second.ok());
+  EXPECT_EQ(second->installation(), first->installation());
+}
+
+TEST(HistoryOpening, CreatesFolders0700AndTheFile0600UnderUmask022) {
+  TempFolder folder;
+  const mode_t previous = ::umask(022);
+  const fs::path nested = folder.path() / "a" / "b";
+  auto history = History::open(nested);
+  ::umask(previous);
+  ASSERT_TRUE(history.ok());
+  EXPECT_EQ(modeOf(folder.path() / "a"), 0700u);
+  EXPECT_EQ(modeOf(nested), 0700u);
+  EXPECT_EQ(modeOf(nested / History::kFileName), 0600u);
+  // The rollback journal of a write takes the file's mode too, while it exists.
+  ASSERT_TRUE(history
+                  ->record({probe("launch", {row(1, "extensions", "launchDaemon", "active")})},
+                           timeAt(kBase), "1.0.0")
+                  .ok());
+  EXPECT_FALSE(fs::exists(nested / "history.sqlite-journal"));
+}
+
+TEST(HistoryOpening, SetsAnOlderFileOfAnotherModeTo0600) {
+  TempFolder folder;
+  {
+    const int fd = ::open(folder.database().c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    ::fchmod(fd, 0644);
+    ::close(fd);
+  }
+  ASSERT_TRUE(History::open(folder.path()).ok());
+  EXPECT_EQ(modeOf(folder.database()), 0600u);
+}
+
+TEST(HistoryOpening, RefusesLinksAndForeignFoldersButFollowsLinksAboveTheFolder) {
+  struct Case {
+    const char* label;
+    // Prepares the case inside a scratch folder and returns the data folder to open.
+    std::function<fs::path(const fs::path&)> prepare;
+    std::optional<int> databaseCode;  // expected AuditFailure::database code
+    std::optional<int> errnoCode;     // expected platform error
+  };
+  const std::vector<Case> cases = {
+      {"link in place of the file",
+       [](const fs::path& scratch) {
+         fs::create_directory(scratch / "data");
+         std::ofstream(scratch / "elsewhere.sqlite") << "";
+         fs::create_symlink(scratch / "elsewhere.sqlite", scratch / "data" / History::kFileName);
+         return scratch / "data";
+       },
+       SQLITE_CANTOPEN_SYMLINK, std::nullopt},
+      {"dangling link in place of the file",
+       [](const fs::path& scratch) {
+         fs::create_directory(scratch / "data");
+         fs::create_symlink(scratch / "nothing.sqlite", scratch / "data" / History::kFileName);
+         return scratch / "data";
+       },
+       SQLITE_CANTOPEN_SYMLINK, std::nullopt},
+      {"folder in place of the file",
+       [](const fs::path& scratch) {
+         fs::create_directories(scratch / "data" / History::kFileName);
+         return scratch / "data";
+       },
+       SQLITE_CANTOPEN, std::nullopt},
+      {"link in place of the folder",
+       [](const fs::path& scratch) {
+         fs::create_directory(scratch / "real");
+         fs::create_directory_symlink(scratch / "real", scratch / "data");
+         return scratch / "data/";
+       },
+       std::nullopt, ELOOP},
+      {"file in place of the folder",
+       [](const fs::path& scratch) {
+         std::ofstream(scratch / "data") << "";
+         return scratch / "data";
+       },
+       std::nullopt, ENOTDIR},
+      {"folder of another user",
+       [](const fs::path& scratch) {
+         if (::geteuid() != 0) return fs::path("/");
+         fs::create_directory(scratch / "data");
+         if (::chown((scratch / "data").c_str(), 54321, 54321) != 0) ADD_FAILURE() << "chown";
+         return scratch / "data";
+       },
+       std::nullopt, EPERM},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    TempFolder scratch;
+    const fs::path data = c.prepare(scratch.path());
+    const auto opened = History::open(data);
+    ASSERT_FALSE(opened.ok());
+    if (c.databaseCode) {
+      EXPECT_EQ(databaseCode(opened.error()), *c.databaseCode);
+    }
+    if (c.errnoCode) {
+      const auto* error = std::get_if<std::error_code>(&opened.error());
+      ASSERT_NE(error, nullptr);
+      EXPECT_EQ(error->value(), *c.errnoCode);
+    }
+  }
+  // The link target of a refused file link stays untouched.
+  TempFolder scratch;
+  EXPECT_FALSE(History::open(cases[0].prepare(scratch.path())).ok());
+  EXPECT_EQ(fs::file_size(scratch.path() / "elsewhere.sqlite"), 0u);
+
+  // A link further up the path is resolved, and the file lands in the real folder.
+  fs::create_directory(scratch.path() / "real");
+  fs::create_directory_symlink(scratch.path() / "real", scratch.path() / "up");
+  ASSERT_TRUE(History::open(scratch.path() / "up" / "data").ok());
+  EXPECT_TRUE(fs::is_regular_file(scratch.path() / "real" / "data" / History::kFileName));
+}
+
+// --- Reading and wiping ------------------------------------------------------------------------
+
+TEST(HistoryEvents, ReturnsTheNewestTenThousandNewestFirstWithTiesByLargerId) {
+  TempFolder folder;
+  auto history = History::open(folder.path());
+  ASSERT_TRUE(history.ok());
+  constexpr int kRows = 10'050;
+  {
+    RawDatabase raw(folder.database());
+    raw.exec("BEGIN");
+    sqlite3_stmt* insert = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(raw.handle(),
+                                 "INSERT INTO events(time,source,category,kind,action,prior,"
+                                 "current,risk) VALUES(?,'launch','extensions','launchDaemon',"
+                                 "'added','','installed',1)",
+                                 -1, &insert, nullptr),
+              SQLITE_OK);
+    for (int i = 0; i < kRows; ++i) {
+      // Three rows share each time, and the times do not rise with the ids.
+      const double time = kBase + static_cast<double>((i * 7919) % kRows / 3);
+      sqlite3_bind_double(insert, 1, time);
+      sqlite3_step(insert);
+      sqlite3_reset(insert);
+    }
+    sqlite3_finalize(insert);
+    raw.exec("COMMIT");
+  }
+  auto events = history->events();
+  ASSERT_TRUE(events.ok());
+  ASSERT_EQ(events->size(), 10'000u);
+  for (std::size_t i = 1; i < events->size(); ++i) {
+    const Change& newer = (*events)[i - 1];
+    const Change& older = (*events)[i];
+    ASSERT_TRUE(newer.time > older.time || (newer.time == older.time && newer.id > older.id)) << i;
+  }
+  // The 50 left out are the oldest.
+  RawDatabase raw(folder.database());
+  EXPECT_EQ(
+      raw.scalar("SELECT count(*) FROM events WHERE time < " + std::to_string(events->back().time)),
+      "48");
+  EXPECT_EQ(events->front().time, kBase + (kRows - 1) / 3);
+  // The cut runs through a group of equal times: the larger id of it is the one kept.
+  EXPECT_EQ(
+      raw.scalar("SELECT max(id) FROM events WHERE time = " + std::to_string(events->back().time)),
+      std::to_string(events->back().id));
+}
+
+TEST(HistoryEvents, SkipsRowsOutsideTheVocabulariesAndReadsOddFieldsLeniently) {
+  struct Case {
+    const char* column;  // the one column that differs from a plain "added" row
+    std::string value;
+    bool kept;
+    double time = kBase;
+    bool service = false;
+    bool reference = false;
+  };
+  const std::vector<Case> cases = {
+      {.column = "action", .value = "added", .kept = true},
+      {.column = "service", .value = "Camera", .kept = true, .service = true},
+      {.column = "service", .value = "Radio", .kept = true},
+      {.column = "ref", .value = std::string(64, 'A'), .kept = true, .reference = true},
+      {.column = "ref", .value = std::string(63, 'a') + "g", .kept = true},
+      {.column = "ref", .value = "abc", .kept = true},
+      {.column = "time", .value = "soon", .kept = true, .time = 0},
+      {.column = "source", .value = "unified", .kept = true},
+      {.column = "source", .value = "Launch", .kept = false},
+      {.column = "action", .value = "renamed", .kept = false},
+      {.column = "kind", .value = "daemon", .kept = false},
+      {.column = "category", .value = "network", .kept = false},
+      {.column = "risk", .value = "4", .kept = false},
+      {.column = "risk", .value = "-1", .kept = false},
+      {.column = "prior", .value = "gone", .kept = false},
+      {.column = "current", .value = "Active", .kept = false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.column) + " = " + c.value);
+    TempFolder folder;
+    auto history = History::open(folder.path());
+    ASSERT_TRUE(history.ok());
+    std::map<std::string, std::string> values = {{"time", "1700000000.5"},
+                                                 {"source", "launch"},
+                                                 {"category", "extensions"},
+                                                 {"kind", "launchDaemon"},
+                                                 {"action", "added"},
+                                                 {"prior", ""},
+                                                 {"current", "active"},
+                                                 {"risk", "1"},
+                                                 {"service", ""},
+                                                 {"ref", ""}};
+    values[c.column] = c.value;
+    std::string columns;
+    std::string literals;
+    for (const auto& [column, value] : values) {
+      columns += (columns.empty() ? "" : ",") + column;
+      literals += (literals.empty() ? "'" : ",'") + value + "'";
+    }
+    // Inserted as text, so that the reading decides what a bad value means.
+    RawDatabase(folder.database())
+        .exec("INSERT INTO events(" + columns + ") VALUES(" + literals + ")");
+    auto events = history->events();
+    ASSERT_TRUE(events.ok());
+    ASSERT_EQ(events->size(), c.kept ? 1u : 0u);
+    if (!c.kept) continue;
+    EXPECT_EQ(events->front().time, c.time);
+    EXPECT_EQ(events->front().service.has_value(), c.service);
+    EXPECT_EQ(events->front().reference.has_value(), c.reference);
+  }
+}
+
+TEST(HistoryClear, EmptiesTheStoreAndRotatesTheInstallation) {
+  TempFolder folder;
+  auto history = History::open(folder.path());
+  ASSERT_TRUE(history.ok());
+  const std::vector<Probe> scan = {probe("profiles", {row(1, "profiles", "profile", "installed")},
+                                         "ok", {{{"scope_device", 1}}}),
+                                   probe("agents", {row(2, "agents", "checkin", "observed")})};
+  ASSERT_TRUE(history->record(scan, timeAt(kBase), "1.0.0").ok());
+  const std::string before = history->installation();
+  ASSERT_FALSE(history->events()->empty());
+
+  ASSERT_TRUE(history->clear().ok());
+  EXPECT_NE(history->installation(), before);
+  EXPECT_TRUE(isCanonicalUpperCaseUuid(history->installation()));
+  EXPECT_TRUE(history->events()->empty());
+  RawDatabase raw(folder.database());
+  EXPECT_EQ(raw.scalar("SELECT group_concat(k) FROM meta"), "installation");
+  EXPECT_EQ(raw.scalar("SELECT count(*) FROM baseline"), "0");
+  EXPECT_EQ(History::open(folder.path())->installation(), history->installation());
+}
+
+TEST(HistoryClear, AFailedClearKeepsTheOldIdentifierAndRows) {
+  TempFolder folder;
+  auto history = History::open(folder.path());
+  ASSERT_TRUE(history.ok());
+  ASSERT_TRUE(history
+                  ->record({probe("agents", {row(2, "agents", "checkin", "observed")})},
+                           timeAt(kBase), "1.0.0")
+                  .ok());
+  RawDatabase raw(folder.database());
+  raw.exec("CREATE TRIGGER refuse BEFORE UPDATE ON meta BEGIN SELECT RAISE(ABORT,'refused'); END;");
+  const std::string before = raw.dump();
+  const std::string installation = history->installation();
+  const auto cleared = history->clear();
+  ASSERT_FALSE(cleared.ok());
+  EXPECT_EQ(databaseCode(cleared.error()), SQLITE_CONSTRAINT_TRIGGER);
+  EXPECT_EQ(history->installation(), installation);
+  EXPECT_EQ(raw.dump(), before);
+}
+
+// --- Recording ---------------------------------------------------------------------------------
+
+struct Step {
+  std::vector<Probe> probes{};
+  std::vector<std::string> expected{};  // describe() of the returned changes, in any order
+  std::string ruleVersion = "1.0.0";
+  double offset = 0;  // seconds after kBase
+  std::int64_t rebaselines = 0;
+  bool held = false;
+  std::string sqlBefore{};  // run on a second connection before the call
+  std::string checkSql{};   // run after the call; its first value must be checkValue
+  std::string checkValue{};
+};
+
+struct RecordCase {
+  const char* label;
+  std::vector<Step> steps;
+};
+
+const Finding kWifi = row(1, "profiles", "profile", "installed", 1);
+const Finding kVpn = row(2, "profiles", "profile", "installed");
+const Finding kEnrolled = row(9, "profiles", "enrollment", "yes");
+const Finding kNotEnrolled = row(9, "profiles", "enrollment", "no");
+const Finding kDaemon = row(3, "extensions", "launchDaemon", "active", 1);
+const Finding kAgent = row(4, "agents", "agent", "active");
+const Finding kCheckin = row(5, "agents", "checkin", "observed");
+const Finding kScript = row(6, "agents", "script", "observed");
+const Finding kCamera =
+    changed(row(7, "privacy", "user", "allow", 1), [](Finding& f) { f.info = "Camera"; });
+
+std::vector<RecordCase> recordCases() {
+  const std::map<std::string, std::int64_t> device = {{"scope_device", 2}};
+  const std::map<std::string, std::int64_t> userOnly = {{"profile_count", 1}};
+  const auto preference = [](int n) {
+    return row(n, "preferences", "managedPreference", "configured");
+  };
+  const std::string modifiedPreference =
+      "preferences managedPreference modified configured>configured";
+  return {
+      {"a first baseline is silent and an identical scan neither reports nor rewrites",
+       {{.probes = {probe("profiles", {kWifi, kVpn})}},
+        {.probes = {probe("profiles", {kWifi, kVpn})},
+         .offset = 60,
+         .sqlBefore = "CREATE TABLE writes(s); CREATE TRIGGER w AFTER INSERT ON baseline BEGIN "
+                      "INSERT INTO writes VALUES(new.source); END;",
+         .checkSql = "SELECT count(*) FROM writes",
+         .checkValue = "0"}}},
+      {"added, removed and modified",
+       {{.probes = {probe("profiles", {kWifi, kVpn})}},
+        {.probes = {probe("profiles", {changed(kWifi, [](Finding& f) { f.state = "pending"; }),
+                                       row(3, "profiles", "payload", "configured")})},
+         .expected = {"profiles profile modified installed>pending",
+                      "profiles profile removed installed>",
+                      "profiles payload added >configured"}}}},
+      {"risk, kind, category and every part of the revision digest make a modification",
+       {{.probes = {probe("preferences",
+                          {preference(1), preference(2), preference(3), preference(4),
+                           preference(5), preference(6), preference(7)})}},
+        {.probes = {probe("preferences",
+                          {changed(preference(1), [](Finding& f) { f.risk = 2; }),
+                           changed(preference(2), [](Finding& f) { f.kind = "reporting"; }),
+                           changed(preference(3), [](Finding& f) { f.category = "agents"; }),
+                           changed(preference(4), [](Finding& f) { f.revision = "r2"; }),
+                           changed(preference(5), [](Finding& f) { f.name = "renamed"; }),
+                           changed(preference(6), [](Finding& f) { f.info = "detail"; }),
+                           changed(preference(7), [](Finding& f) { f.vendor = "Vendor"; })})},
+         .expected = {modifiedPreference, "preferences reporting modified configured>configured",
+                      modifiedPreference, modifiedPreference, modifiedPreference,
+                      modifiedPreference, modifiedPreference}}}},
+      {"a first agents scan observes only its activity rows, and vanished activity is quiet",
+       {{.probes = {probe("agents", {kAgent, kCheckin})},
+         .expected = {"agents checkin observed >observed"}},
+        {.probes = {probe("agents", {kAgent, kCheckin})}},
+        {.probes = {probe("agents", {kAgent})}},
+        {.probes = {probe("agents", {kAgent, row(8, "agents", "agent", "active")})},
+         .expected = {"agents agent added >active"}}}},
+      {"activity records are observed at every call, their baseline never stored",
+       {{.probes = {probe("unified", {row(5, "agents", "delivery", "observed")})},
+         .expected = {"unified delivery observed >observed"},
+         .checkSql = "SELECT count(*) FROM baseline",
+         .checkValue = "0"},
+        {.probes = {probe("unified", {row(5, "agents", "delivery", "observed")})},
+         .expected = {"unified delivery observed >observed"}}}},
+      {"agent logs record each observation inside the window once and store no baseline",
+       {{.probes = {probe("agentLogs",
+                          {observedAt(kScript, -60),
+                           observedAt(row(10, "agents", "policy", "observed"), -31 * kDay),
+                           row(11, "agents", "sync", "observed"), observedAt(kAgent, -60),
+                           observedAt(row(12, "agents", "delivery", "observed"), 600),
+                           observedAt(row(13, "agents", "checkin", "observed"), 240)},
+                          "partial")},
+         .expected = {"agentLogs script observed >observed @-60",
+                      "agentLogs checkin observed >observed"},
+         .checkSql = "SELECT count(*) FROM baseline",
+         .checkValue = "0"},
+        {.probes = {probe("agentLogs", {observedAt(kScript, -60)}, "limit")}},
+        {.probes = {probe("agentLogs", {observedAt(row(14, "agents", "script", "observed"), -5)},
+                          "error")}}}},
+      {"observation times outside the window are stamped now for agents",
+       {{.probes = {probe("agents",
+                          {observedAt(row(10, "agents", "policy", "observed"), -31 * kDay),
+                           observedAt(row(11, "agents", "script", "observed"), 600),
+                           observedAt(row(12, "agents", "checkin", "observed"), 240),
+                           observedAt(row(13, "agents", "sync", "observed"), -3600)})},
+         .expected = {"agents policy observed >observed", "agents script observed >observed",
+                      "agents checkin observed >observed",
+                      "agents sync observed >observed @-3600"}}}},
+      {"a new rule version re-baselines silently, except the exempt sources",
+       {{.probes = {probe("enrollment", {kEnrolled}), probe("profiles", {kWifi}),
+                    probe("launch", {kDaemon}),
+                    probe("fv.status", {row(20, "disk", "status", "yes")})}},
+        {.probes = {probe("enrollment", {changed(kEnrolled, [](Finding& f) { f.risk = 1; })}),
+                    probe("profiles", {kVpn}), probe("launch", {}),
+                    probe("fv.status", {row(20, "disk", "status", "no")})},
+         .expected = {"enrollment enrollment modified yes>yes", "fv.status status modified yes>no"},
+         .ruleVersion = "2.0.0",
+         .rebaselines = 2,
+         .checkSql = "SELECT group_concat(x) FROM (SELECT k||'='||v AS x FROM meta WHERE k LIKE "
+                     "'ruleVersion.%' ORDER BY k)",
+         .checkValue = "ruleVersion.launch=2.0.0,ruleVersion.profiles=2.0.0"},
+        {.probes = {probe("profiles", {kWifi}), probe("launch", {})},
+         .expected = {"profiles profile added >installed", "profiles profile removed installed>"},
+         .ruleVersion = "2.0.0"}}},
+      {"a baseline without a stored rule version counts as taken under 1.0.0",
+       {{.probes = {probe("launch", {kDaemon})}},
+        {.probes = {probe("launch", {changed(kDaemon, [](Finding& f) { f.state = "inactive"; })})},
+         .expected = {"launch launchDaemon modified active>inactive"},
+         .sqlBefore = "DELETE FROM meta WHERE k LIKE 'ruleVersion.%'"},
+        {.probes = {probe("launch", {kDaemon})},
+         .ruleVersion = "1.0.1",
+         .rebaselines = 1,
+         .sqlBefore = "DELETE FROM meta WHERE k LIKE 'ruleVersion.%'"}}},
+      {"profiles that lose their device scope hold the baseline until enrollment says no",
+       {{.probes = {probe("enrollment", {kEnrolled}),
+                    probe("profiles", {kWifi, kVpn}, "ok", device)}},
+        {.probes = {probe("enrollment", {kEnrolled}), probe("profiles", {kVpn}, "ok", userOnly)},
+         .held = true},
+        {.probes = {probe("profiles", {kVpn}, "ok", userOnly)}, .held = true},
+        {.probes = {probe("enrollment", {kNotEnrolled}), probe("profiles", {kVpn}, "ok", userOnly)},
+         .expected = {"enrollment enrollment modified yes>no",
+                      "profiles profile removed installed>"},
+         .checkSql = "SELECT v FROM meta WHERE k='profileDeviceScope'",
+         .checkValue = "0"}}},
+      {"a service that appears on an older entry is no event but is stored",
+       {{.probes = {probe("systemTCC", {kCamera})}},
+        {.probes = {probe("systemTCC", {kCamera})},
+         .sqlBefore = "UPDATE baseline SET body=replace(body,'\"service\":\"Camera\",','')",
+         .checkSql = "SELECT instr(body,'\"service\":\"Camera\"')>0 FROM baseline",
+         .checkValue = "1"},
+        {.probes = {probe("systemTCC", {changed(kCamera, [](Finding& f) { f.state = "deny"; })})},
+         .expected = {"systemTCC user modified allow>deny Camera"}}}},
+      {"an activity row that only changes its name is no event",
+       {{.probes = {probe("agents", {kScript})}, .expected = {"agents script observed >observed"}},
+        {.probes = {probe("agents", {changed(kScript, [](Finding& f) { f.name = "other"; })})}}}},
+      {"records that are not complete are skipped without being checked",
+       {{.probes = {probe("launch", {changed(kDaemon, [](Finding& f) { f.risk = 9; })}, "timeout"),
+                    probe("agentLogs", {observedAt(kScript, -5)}, "denied")},
+         .checkSql = "SELECT count(*) FROM baseline",
+         .checkValue = "0"}}},
+      {"an empty call still drops events older than 30 days",
+       {{.probes = {probe("unified", {row(5, "agents", "delivery", "observed")})},
+         .expected = {"unified delivery observed >observed"},
+         .offset = -31 * kDay},
+        {.probes = {probe("unified", {row(5, "agents", "delivery", "observed")})},
+         .expected = {"unified delivery observed >observed"},
+         .offset = -29 * kDay},
+        {.checkSql = "SELECT count(*) FROM events", .checkValue = "1"}}},
+  };
+}
+
+TEST(HistoryRecord, ComparesAgainstTheBaselineAsTheTableSays) {
+  for (const RecordCase& c : recordCases()) {
+    SCOPED_TRACE(c.label);
+    TempFolder folder;
+    auto history = History::open(folder.path());
+    ASSERT_TRUE(history.ok());
+    for (std::size_t i = 0; i < c.steps.size(); ++i) {
+      SCOPED_TRACE("step " + std::to_string(i));
+      const Step& step = c.steps[i];
+      if (!step.sqlBefore.empty()) RawDatabase(folder.database()).exec(step.sqlBefore);
+      const TimePoint at = timeAt(kBase + step.offset);
+      const double now = secondsOf(at);
+      const auto changes = history->record(step.probes, at, step.ruleVersion);
+      ASSERT_TRUE(changes.ok());
+      std::vector<std::string> got;
+      for (const Change& change : *changes) got.push_back(describe(change, now));
+      std::vector<std::string> expected = step.expected;
+      std::sort(got.begin(), got.end());
+      std::sort(expected.begin(), expected.end());
+      EXPECT_EQ(got, expected);
+      EXPECT_EQ(history->ruleRebaselines(), step.rebaselines);
+      EXPECT_EQ(history->protectedProfileBaseline(), step.held);
+      if (!step.checkSql.empty()) {
+        EXPECT_EQ(RawDatabase(folder.database()).scalar(step.checkSql), step.checkValue);
+      }
+    }
+  }
+}
+
+TEST(HistoryRecord, ReturnsTheInsertedRowsAsEventsReadsThemBack) {
+  TempFolder folder;
+  auto history = History::open(folder.path());
+  ASSERT_TRUE(history.ok());
+  ASSERT_TRUE(history->record({probe("systemTCC", {kCamera, kWifi})}, timeAt(kBase), "1.0.0").ok());
+  const auto changes =
+      history->record({probe("systemTCC", {changed(kCamera, [](Finding& f) { f.state = "deny"; })}),
+                       probe("agents", {observedAt(kScript, -90)})},
+                      timeAt(kBase + 10), "1.0.0");
+  ASSERT_TRUE(changes.ok());
+  ASSERT_EQ(changes->size(), 3u);
+  const Change& camera = changes->front().kind == "user" ? changes->at(0) : changes->at(1);
+  EXPECT_EQ(camera.service, "Camera");
+  EXPECT_EQ(camera.reference, History::entryKey(history->installation(), kCamera.id));
+  EXPECT_EQ(camera.reference->size(), 64u);
+
+  auto events = history->events();
+  ASSERT_TRUE(events.ok());
+  std::vector<Change> returned = *changes;
+  std::sort(returned.begin(), returned.end(), [](const Change& a, const Change& b) {
+    return a.time != b.time ? a.time > b.time : a.id > b.id;
+  });
+  EXPECT_EQ(*events, returned);
+}
+
+TEST(HistoryRecord, AFaultInTheMiddleLeavesTheFileAsBefore) {
+  struct Case {
+    const char* label;
+    std::string sqlBefore;
+    Probe lastProbe;
+    std::function<bool(const HistoryError&)> expected;
+  };
+  const Probe changedLaunch = probe("launch", {changed(kDaemon, [](Finding& f) { f.risk = 3; })});
+  const std::vector<Case> cases = {
+      {"a malformed probe", "",
+       probe("launch", {changed(kDaemon, [](Finding& f) { f.id = "not-hex"; })}),
+       [](const HistoryError& e) {
+         const auto* f = std::get_if<AuditFailure>(&e);
+         return f != nullptr && f->kind() == AuditFailure::Case::malformed;
+       }},
+      {"a stored baseline that is not JSON", "UPDATE baseline SET body='{' WHERE source='launch'",
+       changedLaunch,
+       [](const HistoryError& e) {
+         const auto* d = std::get_if<DecodeError>(&e);
+         return d != nullptr && d->code == DecodeError::kSyntax;
+       }},
+      {"a stored baseline of the wrong shape",
+       "UPDATE baseline SET body='{\"k\":{\"category\":\"extensions\"}}' WHERE source='launch'",
+       changedLaunch,
+       [](const HistoryError& e) {
+         const auto* d = std::get_if<DecodeError>(&e);
+         return d != nullptr && d->code == DecodeError::kKeyNotFound;
+       }},
+      {"a refused write",
+       "CREATE TRIGGER refuse BEFORE INSERT ON baseline WHEN new.source='launch' BEGIN SELECT "
+       "RAISE(ABORT,'disk full'); END;",
+       changedLaunch,
+       [](const HistoryError& e) { return databaseCode(e) == SQLITE_CONSTRAINT_TRIGGER; }}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    TempFolder folder;
+    auto history = History::open(folder.path());
+    ASSERT_TRUE(history.ok());
+    ASSERT_TRUE(history
+                    ->record({probe("profiles", {kWifi}), probe("launch", {kDaemon}),
+                              probe("agents", {kAgent})},
+                             timeAt(kBase), "1.0.0")
+                    .ok());
+    RawDatabase raw(folder.database());
+    if (!c.sqlBefore.empty()) raw.exec(c.sqlBefore);
+    const std::string before = raw.dump();
+    // The earlier probes of the call write events, a baseline and a rule version first.
+    const auto result = history->record(
+        {probe("profiles", {kVpn}), probe("agents", {kAgent, kCheckin}), c.lastProbe},
+        timeAt(kBase + 5), "2.0.0");
+    ASSERT_FALSE(result.ok());
+    EXPECT_TRUE(c.expected(result.error()));
+    EXPECT_EQ(raw.dump(), before);
+    // No transaction was left open: the next call works.
+    EXPECT_TRUE(history->record({probe("agents", {kAgent})}, timeAt(kBase + 6), "1.0.0").ok());
+  }
+}
+
+TEST(HistoryRecord, ALockHeldElsewhereFailsWithBusyAfterTheTimeOut) {
+  TempFolder folder;
+  auto history = History::open(folder.path());
+  ASSERT_TRUE(history.ok());
+  RawDatabase other(folder.database());
+  other.exec("BEGIN IMMEDIATE");
+  const auto start = std::chrono::steady_clock::now();
+  const auto result =
+      history->record({probe("agents", {kAgent, kCheckin})}, timeAt(kBase), "1.0.0");
+  const auto waited = std::chrono::steady_clock::now() - start;
+  other.exec("ROLLBACK");
+  ASSERT_FALSE(result.ok());
+  EXPECT_EQ(databaseCode(result.error()), SQLITE_BUSY);
+  EXPECT_GE(waited, std::chrono::milliseconds(History::kBusyTimeoutMs));
+  EXPECT_TRUE(history->events()->empty());
+}
+
+// A large call: every row of two full probes changes state, so one call writes 6,000 events
+// and two baselines of 3,000 entries each.
+constexpr std::size_t kLargeProbes = 2;
+std::vector<Probe> largeScan(const std::string& state) {
+  std::vector<Probe> probes;
+  int id = 0;
+  for (const char* source : {"extensions", "launch"}) {
+    std::vector<Finding> rows;
+    for (std::size_t i = 0; i < Probe::kMaxRows; ++i) {
+      rows.push_back(row(++id, "extensions", "background", state, 1));
+    }
+    probes.push_back(probe(source, std::move(rows)));
+  }
+  return probes;
+}
+
+TEST(HistoryRecord, AProcessKilledWhileRecordingLeavesAllOrNothingOfItsCall) {
+  TempFolder prepared;
+  const auto start = std::chrono::steady_clock::now();
+  {
+    ASSERT_TRUE(
+        History::open(prepared.path())->record(largeScan("active"), timeAt(kBase), "1.0.0").ok());
+  }
+  // The kills are spread over multiples of what the first, event-less call of the same size took
+  // here, so that some land inside the second call on fast and slow builds alike.
+  const auto firstCall = std::chrono::steady_clock::now() - start;
+  const std::string baselineBefore = RawDatabase(prepared.database()).dump();
+  const std::vector<Probe> next = largeScan("inactive");
+  const std::size_t callEvents = kLargeProbes * Probe::kMaxRows;
+
+  int interrupted = 0;  // kills that left a journal behind: the call was under way
+  bool finished = false;
+  // On a loaded machine a whole sweep can miss the call; a few more sweeps make a miss unlikely.
+  for (int sweep = 0; sweep < 4 && (interrupted == 0 || !finished); ++sweep) {
+    finished = false;
+    for (double share : {0.0, 0.2, 0.4, 0.7, 1.0, 1.5, 2.0, 3.0, 4.0, 8.0, 16.0, 32.0}) {
+      const auto delay = std::chrono::duration_cast<std::chrono::microseconds>(firstCall * share);
+      SCOPED_TRACE("kill after " + std::to_string(delay.count()) + " us");
+      TempFolder folder;
+      fs::copy_file(prepared.database(), folder.database());
+      int ready[2];
+      ASSERT_EQ(::pipe(ready), 0);
+      const pid_t child = ::fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        ::close(ready[0]);
+        auto history = History::open(folder.path());
+        if (!history.ok()) ::_exit(2);
+        const char byte = 1;
+        if (::write(ready[1], &byte, 1) != 1) ::_exit(3);
+        ::_exit(history->record(next, timeAt(kBase + 60), "1.0.0").ok() ? 0 : 4);
+      }
+      ::close(ready[1]);
+      char byte = 0;
+      ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+      ::close(ready[0]);
+      std::this_thread::sleep_for(delay);
+      ::kill(child, SIGKILL);
+      int status = 0;
+      ASSERT_EQ(::waitpid(child, &status, 0), child);
+      if (WIFEXITED(status)) {
+        ASSERT_EQ(WEXITSTATUS(status), 0);
+      }
+      const bool journal = fs::exists(folder.path() / "history.sqlite-journal");
+      if (WIFSIGNALED(status) && journal) ++interrupted;
+
+      RawDatabase raw(folder.database());
+      EXPECT_EQ(raw.scalar("PRAGMA integrity_check"), "ok");
+      const std::string events = raw.scalar("SELECT count(*) FROM events");
+      if (events == "0") {
+        EXPECT_EQ(raw.dump(), baselineBefore);
+      } else {
+        EXPECT_EQ(events, std::to_string(callEvents));
+        EXPECT_EQ(raw.scalar("SELECT count(*) FROM baseline WHERE instr(body,'\"inactive\"')>0"),
+                  std::to_string(kLargeProbes));
+      }
+      if (WIFEXITED(status)) {
+        finished = true;
+        EXPECT_EQ(events, std::to_string(callEvents));
+        break;
+      }
+    }
+  }
+  EXPECT_GT(interrupted, 0) << "no kill landed inside the call";
+  EXPECT_TRUE(finished) << "the call never finished within the longest wait";
+}
+
+TEST(HistoryRecord, AFullDiskInTheMiddleLeavesTheFileAsBefore) {
+  TempFolder folder;
+  ASSERT_TRUE(
+      History::open(folder.path())->record(largeScan("active"), timeAt(kBase), "1.0.0").ok());
+  const std::string before = RawDatabase(folder.database()).dump();
+  const std::vector<Probe> next = largeScan("inactive");
+  int codePipe[2];
+  ASSERT_EQ(::pipe(codePipe), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // The file may not grow any more: the second call's events and baselines cannot be written.
+    ::signal(SIGXFSZ, SIG_IGN);
+    auto history = History::open(folder.path());
+    const auto size = static_cast<rlim_t>(fs::file_size(folder.database()));
+    const rlimit limit{size, size};
+    if (!history.ok() || ::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(2);
+    const auto result = history->record(next, timeAt(kBase + 60), "1.0.0");
+    const std::int32_t code = result.ok() ? 0 : databaseCode(result.error());
+    ::_exit(::write(codePipe[1], &code, sizeof code) == sizeof code ? 0 : 3);
+  }
+  ::close(codePipe[1]);
+  std::int32_t code = 0;
+  ASSERT_EQ(::read(codePipe[0], &code, sizeof code), static_cast<ssize_t>(sizeof code));
+  ::close(codePipe[0]);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  // SQLITE_FULL for a short write, an SQLITE_IOERR variant for a refused one.
+  EXPECT_TRUE(code == SQLITE_FULL || (code & 0xff) == SQLITE_IOERR) << code;
+  RawDatabase raw(folder.database());
+  EXPECT_EQ(raw.scalar("PRAGMA integrity_check"), "ok");
+  EXPECT_EQ(raw.dump(), before);
+}
+
+}  // namespace
+}  // namespace zorvan::auditcore

@@ -1,0 +1,266 @@
+#include "AppLogger.h"
+
+#include <fcntl.h>
+#include <pthread.h>
+#include <sys/file.h>
+#include <sys/random.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <syslog.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <future>
+#include <mutex>
+
+#include "Clock.h"
+#include "UserHome.h"
+
+namespace zorvan::contracts {
+namespace {
+
+constexpr char kCurrentFile[] = "events.log";
+constexpr char kLockFile[] = ".rotate";
+
+std::int64_t drawRunNumber() {
+  for (;;) {
+    std::uint32_t value = 0;
+    const ssize_t got = getrandom(&value, sizeof value, 0);
+    if (got != static_cast<ssize_t>(sizeof value)) continue;  // EINTR before the pool is ready
+    value &= 0x7FFFFFFFu;
+    if (value != 0) return value;
+  }
+}
+
+void sendToSyslog(std::string_view name) {
+  static std::once_flag opened;
+  std::call_once(opened, [] { openlog("com.zorvan.app", LOG_PID, LOG_USER); });
+  if ((setlogmask(0) & LOG_MASK(LOG_INFO)) == 0) return;
+  const std::string text(name);
+  syslog(LOG_INFO, "%s", text.c_str());
+}
+
+bool pathExists(const std::filesystem::path& path) {
+  struct stat info {};
+  return lstat(path.c_str(), &info) == 0;
+}
+
+std::filesystem::path generation(const std::filesystem::path& directory, int n) {
+  if (n == 0) return directory / kCurrentFile;
+  return directory / (std::string(kCurrentFile) + "." + std::to_string(n));
+}
+
+// Shifts every generation up by one; "events.log" becomes generation 1.
+bool rotate(const std::filesystem::path& directory) {
+  for (int n = AppLogger::kGenerations; n >= 1; --n) {
+    const auto source = generation(directory, n - 1);
+    const auto target = generation(directory, n);
+    if (!pathExists(source)) continue;
+    if (pathExists(target) && unlink(target.c_str()) != 0) return false;
+    if (rename(source.c_str(), target.c_str()) != 0) return false;
+  }
+  return true;
+}
+
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : m_fd(fd) {}
+  ~Descriptor() {
+    if (m_fd >= 0) close(m_fd);
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int get() const { return m_fd; }
+  bool valid() const { return m_fd >= 0; }
+
+ private:
+  int m_fd;
+};
+
+void lowerWriterPriority() {
+  pthread_setname_np(pthread_self(), "com.zorvan.logs");
+  // Utility priority: a nice value applies to one thread on Linux when given its thread id.
+  setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), 10);
+}
+
+}  // namespace
+
+bool AppLogger::isValidName(std::string_view name) {
+  if (name.empty() || name.size() > 64) return false;
+  for (char c : name) {
+    const bool ok =
+        (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '.' || c == '-';
+    if (!ok) return false;
+  }
+  return true;
+}
+
+bool AppLogger::isValidMetricKey(std::string_view key) {
+  if (key.empty() || key.size() > 48) return false;
+  for (char c : key) {
+    const bool ok = (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+    if (!ok) return false;
+  }
+  return true;
+}
+
+std::string formatEventLine(std::string_view name, const Metrics& metrics, std::int64_t time) {
+  std::string line;
+  line.reserve(48 + name.size() + metrics.size() * 24);
+  line += R"({"code":")";
+  line += name;
+  line += R"(","metrics":{)";
+  bool first = true;
+  for (const auto& [key, value] : metrics) {
+    if (!first) line += ',';
+    first = false;
+    line += '"';
+    line += key;
+    line += "\":";
+    line += std::to_string(value);
+  }
+  line += R"(},"time":)";
+  line += std::to_string(time);
+  line += "}\n";
+  return line;
+}
+
+bool makeFolders(const std::filesystem::path& directory, unsigned mode) {
+  // The folder nearly always exists: one mkdir call settles it, parents are walked only when
+  // something is missing.
+  const auto isFolder = [](const std::filesystem::path& path) {
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+  };
+  if (mkdir(directory.c_str(), static_cast<mode_t>(mode)) == 0) return true;
+  if (errno == EEXIST) return isFolder(directory);
+  if (errno != ENOENT) return false;
+  const auto parent = directory.parent_path();
+  if (parent.empty() || parent == directory || !makeFolders(parent, mode)) return false;
+  if (mkdir(directory.c_str(), static_cast<mode_t>(mode)) == 0) return true;
+  return errno == EEXIST && isFolder(directory);
+}
+
+EventWrite writeEventLine(const std::filesystem::path& directory, std::string_view line) {
+  if (!makeFolders(directory, 0700)) return EventWrite::noFolder;
+  if (line.size() > AppLogger::kMaxLineBytes) return EventWrite::tooLong;
+
+  Descriptor lock(open((directory / kLockFile).c_str(),
+                       O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600));
+  if (!lock.valid()) return EventWrite::noLock;
+  int locked = 0;
+  do {
+    locked = flock(lock.get(), LOCK_EX);
+  } while (locked != 0 && errno == EINTR);
+  if (locked != 0) return EventWrite::noLock;
+
+  const auto current = directory / kCurrentFile;
+  std::int64_t size = 0;
+  if (struct stat info{}; lstat(current.c_str(), &info) == 0) size = info.st_size;
+  if (size + static_cast<std::int64_t>(line.size()) > AppLogger::kMaxFileBytes &&
+      !rotate(directory)) {
+    return EventWrite::rotationFailed;
+  }
+
+  Descriptor file(open(current.c_str(),
+                       O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600));
+  if (!file.valid()) return EventWrite::openFailed;
+  struct stat info {};
+  if (fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_nlink != 1 ||
+      info.st_uid != getuid()) {
+    return EventWrite::refused;
+  }
+  if ((info.st_mode & 077) != 0 && fchmod(file.get(), 0600) != 0) return EventWrite::refused;
+
+  const ssize_t written = write(file.get(), line.data(), line.size());
+  if (written != static_cast<ssize_t>(line.size())) {
+    // A partial line would fuse with the next writer's line; the lock is still held, so the
+    // size seen by fstat is exactly where this line began.
+    [[maybe_unused]] const int ignored = ftruncate(file.get(), info.st_size);
+  }
+  return EventWrite::written;
+}
+
+AppLogger::AppLogger(std::filesystem::path directory)
+    : AppLogger(std::move(directory), &Clock::milliseconds, &sendToSyslog) {}
+
+AppLogger::AppLogger(std::filesystem::path directory, WallClock clock, SystemLog systemLog)
+    : m_run(drawRunNumber()),
+      m_directory(std::move(directory)),
+      m_clock(std::move(clock)),
+      m_systemLog(std::move(systemLog)),
+      m_writer([this] { writerLoop(); }) {}
+
+AppLogger::~AppLogger() {
+  {
+    std::lock_guard lock(m_mutex);
+    m_stopping = true;
+  }
+  m_wake.notify_one();
+  m_writer.join();
+}
+
+AppLogger& AppLogger::shared() {
+  // Never destroyed: events may still be logged while other static objects are torn down.
+  static AppLogger* const instance = new AppLogger(defaultDirectory(userHomeDirectory()));
+  return *instance;
+}
+
+std::filesystem::path AppLogger::defaultDirectory(const std::filesystem::path& home) {
+  return home / "Library" / "Logs" / "zorvan";
+}
+
+void AppLogger::event(std::string_view name, const Metrics& metrics) {
+  if (!isValidName(name)) return;
+  Task task;
+  task.name = std::string(name);
+  for (const auto& [key, value] : metrics) {
+    if (isValidMetricKey(key)) task.metrics.emplace(key, value);
+  }
+  task.metrics.insert_or_assign("run", m_run);
+  task.time = m_clock ? m_clock() : Clock::milliseconds();
+  if (m_systemLog) m_systemLog(name);
+  {
+    std::lock_guard lock(m_mutex);
+    m_tasks.push_back(std::move(task));
+  }
+  m_wake.notify_one();
+}
+
+void AppLogger::flush() {
+  std::promise<void> done;
+  auto finished = done.get_future();
+  Task task;
+  task.barrier = [&done] { done.set_value(); };
+  {
+    std::lock_guard lock(m_mutex);
+    m_tasks.push_back(std::move(task));
+  }
+  m_wake.notify_one();
+  finished.wait();
+}
+
+void AppLogger::writerLoop() {
+  lowerWriterPriority();
+  std::deque<Task> batch;
+  for (;;) {
+    {
+      std::unique_lock lock(m_mutex);
+      m_wake.wait(lock, [this] { return m_stopping || !m_tasks.empty(); });
+      if (m_tasks.empty()) return;  // stopping, and everything queued has been handled
+      batch.swap(m_tasks);
+    }
+    // Taking the whole queue at once keeps callers from contending with the writer per line.
+    for (Task& task : batch) {
+      if (task.barrier) {
+        task.barrier();
+      } else {
+        writeEventLine(m_directory, formatEventLine(task.name, task.metrics, task.time));
+      }
+    }
+    batch.clear();
+  }
+}
+
+}  // namespace zorvan::contracts

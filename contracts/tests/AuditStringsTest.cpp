@@ -1,0 +1,215 @@
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "AuditStrings.h"
+
+namespace zorvan::contracts {
+namespace {
+
+std::filesystem::path fixture(const std::string& name) {
+  const auto path = std::filesystem::path(ZORVAN_FIXTURES) / "audit" / name;
+  if (!std::filesystem::exists(path)) throw std::runtime_error("missing fixture " + path.string());
+  return path;
+}
+
+TEST(AuditStrings, ReadsOnlyLinesOfThirteenFieldsAndKeepsTheLastOfAKey) {
+  struct Case {
+    std::string file;
+    std::map<std::string, std::pair<AppLanguage, std::string>> expected;  // key -> one text
+    std::size_t entries;
+  };
+  const std::vector<Case> cases = {
+      {"good.txt", {{"camera", {AppLanguage::japanese, "カメラ"}}}, 1},
+      {"twelve_fields.txt", {{"camera", {AppLanguage::indonesian, "Kamera"}}}, 1},
+      {"fourteen_fields.txt", {{"camera", {AppLanguage::russian, "Камера"}}}, 1},
+      {"repeated_key.txt", {{"camera", {AppLanguage::english, "Camera"}}}, 1},
+      {"crlf.txt", {}, 0},
+      {"crlf_single_line.txt", {{"camera", {AppLanguage::indonesian, "Kamera\r\n"}}}, 1},
+      {"empty_field.txt", {{"camera", {AppLanguage::japanese, ""}}}, 1},
+      {"not_utf8.txt", {}, 0},
+      {"combining_after_bar.txt", {{"camera", {AppLanguage::german, "Kamera"}}}, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const AuditTable table = AuditStrings::load(fixture(c.file));
+    EXPECT_EQ(table.size(), c.entries);
+    for (const auto& [key, text] : c.expected) {
+      EXPECT_EQ(AuditStrings::text(table, key, text.first), text.second);
+    }
+  }
+}
+
+TEST(AuditStrings, ShowsTheKeyWhenTheTableLacksIt) {
+  const AuditTable missing =
+      AuditStrings::load(std::filesystem::path(ZORVAN_FIXTURES) / "none.txt");
+  EXPECT_TRUE(missing.empty());
+  for (AppLanguage language : AppLanguage::allCases()) {
+    EXPECT_EQ(AuditStrings::text(missing, "privacyHint", language), "privacyHint");
+  }
+  EXPECT_TRUE(AuditStrings::load(std::nullopt).empty());
+  const AuditTable good = AuditStrings::load(fixture("good.txt"));
+  EXPECT_EQ(AuditStrings::text(good, "Camera", AppLanguage::german), "Camera");  // keys are exact
+}
+
+TEST(AuditStrings, TakesFieldsAsTheyStand) {
+  const AuditTable table =
+      AuditStrings::parse(" k |  a |b||d|e|f|g|h|i|j|k|l\nlast|1|2|3|4|5|6|7|8|9|10|11|12");
+  ASSERT_EQ(table.size(), 2u);
+  EXPECT_EQ(AuditStrings::text(table, " k ", AppLanguage::english), "  a ");
+  EXPECT_EQ(AuditStrings::text(table, " k ", AppLanguage::traditionalChinese), "");
+  EXPECT_EQ(AuditStrings::text(table, "last", AppLanguage::indonesian), "12");
+}
+
+// The shipped table must cover every word the worker writes and every key the application looks
+// up; a word without an entry would show as the raw word.
+TEST(AuditStrings, ShippedTableTranslatesEveryVocabularyWordIntoAllLanguages) {
+  const std::vector<std::string> keys = {
+      // sources
+      "enrollment",
+      "profiles",
+      "extensions",
+      "launch",
+      "certificates",
+      "preferences",
+      "agents",
+      "overrides",
+      "systemTCC",
+      "userTCC",
+      "btm",
+      "agentLogs",
+      "fv.status",
+      "fv.haspersonalrecoverykey",
+      "fv.hasinstitutionalrecoverykey",
+      "unified",
+      // statuses
+      "ok",
+      "off",
+      "denied",
+      "missing",
+      "partial",
+      "format",
+      "timeout",
+      "limit",
+      "error",
+      // categories
+      "privacy",
+      "disk",
+      // kinds
+      "dep",
+      "profile",
+      "payload",
+      "mdm",
+      "ddm",
+      "passcode",
+      "network",
+      "restrictions",
+      "permission",
+      "user",
+      "local",
+      "managed",
+      "background",
+      "extensionPolicy",
+      "systemExtension",
+      "endpoint",
+      "launchAgent",
+      "launchDaemon",
+      "caPolicy",
+      "gatewayCA",
+      "rootCA",
+      "status",
+      "escrow",
+      "diskPolicy",
+      "haspersonalrecoverykey",
+      "hasinstitutionalrecoverykey",
+      "deviceLock",
+      "eraseDevice",
+      "remoteDesktop",
+      "agent",
+      "process",
+      "script",
+      "scriptEvent",
+      "checkin",
+      "policy",
+      "delivery",
+      "sync",
+      "managedPreference",
+      "reporting",
+      "forcedExtension",
+      "privateOff",
+      "ai",
+      "aiEndpoint",
+      "gateway",
+      // states
+      "yes",
+      "no",
+      "unknown",
+      "present",
+      "installed",
+      "inactive",
+      "active",
+      "configured",
+      "locked",
+      "signed",
+      "pending",
+      "allow",
+      "deny",
+      "prompt",
+      "unconfirmed",
+      "trusted",
+      "limited",
+      "expired",
+      "root",
+      "observed",
+      // privacy services
+      "SystemPolicyAllFiles",
+      "ScreenCapture",
+      "ListenEvent",
+      "Accessibility",
+      "AppleEvents",
+      "SystemPolicySysAdminFiles",
+      "PostEvent",
+      "Camera",
+      "Microphone",
+      "SystemPolicyDocumentsFolder",
+      "SystemPolicyDesktopFolder",
+      "SystemPolicyDownloadsFolder",
+      "SystemPolicyNetworkVolumes",
+      "SystemPolicyRemovableVolumes",
+      "AddressBook",
+      "Calendar",
+      "Reminders",
+      "Photos",
+      "BluetoothAlways",
+      // guidance texts
+      "fullDiskMeaning",
+      "screenMeaning",
+      "accessMeaning",
+      "inputMeaning",
+      "automationMeaning",
+      "privacyHint",
+      "profileHint",
+      "ddmHint",
+      "payloadMeaning",
+      "certificateHint",
+      "launchMeaning",
+      "networkHint",
+      "diskHint",
+      "activityHint",
+      "preferenceMeaning",
+      "notice",
+  };
+  const AuditTable& table = AuditStrings::values();
+  for (const auto& key : keys) {
+    SCOPED_TRACE(key);
+    const auto found = table.find(key);
+    ASSERT_NE(found, table.end());
+    for (const auto& text : found->second) EXPECT_FALSE(text.empty());
+  }
+  EXPECT_EQ(AuditStrings::text("Camera", AppLanguage::japanese), table.at("Camera")[3]);
+}
+
+}  // namespace
+}  // namespace zorvan::contracts

@@ -1,0 +1,15 @@
+// The background task dump as sfltool prints it: any text must be read without a crash.
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "audit/system/btm.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace zorvan::worker;
+  static const Rules rules = *builtInRules();
+  Probe probe;
+  probe.source = "btm";
+  parseBtm(probe, rules, std::string_view(reinterpret_cast<const char*>(data), size));
+  return 0;
+}

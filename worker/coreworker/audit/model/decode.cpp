@@ -1,0 +1,133 @@
+#include "decode.h"
+
+#include <exception>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <vector>
+
+#include "plist.h"
+#include "text.h"
+
+namespace zorvan::worker {
+
+namespace {
+
+constexpr int kMaxWalkDepth = 32;
+constexpr std::size_t kMaxJsonDepth = static_cast<std::size_t>(kMaxPlistDepth);
+
+// Builds the Value tree straight from parser events, on a stack of its own: no intermediate
+// nlohmann tree, and nesting is bounded the same way as for property lists.
+class JsonToValue final : public nlohmann::json_sax<nlohmann::json> {
+ public:
+  std::optional<Value> root;
+
+  bool null() override { return add(Value()); }
+  bool boolean(bool b) override { return add(Value(b)); }
+  bool number_integer(number_integer_t n) override { return add(Value(static_cast<double>(n))); }
+  bool number_unsigned(number_unsigned_t n) override { return add(Value(static_cast<double>(n))); }
+  bool number_float(number_float_t d, const string_t&) override { return add(Value(d)); }
+  bool string(string_t& s) override { return add(Value(std::move(s))); }
+  bool binary(binary_t&) override { return false; }  // not produced by the text parser
+
+  bool start_object(std::size_t) override { return open(true); }
+  bool key(string_t& k) override {
+    m_stack.back().key = std::move(k);
+    return true;
+  }
+  bool end_object() override { return close(); }
+  bool start_array(std::size_t) override { return open(false); }
+  bool end_array() override { return close(); }
+
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
+    return false;
+  }
+
+ private:
+  struct Frame {
+    bool isObject = false;
+    Dict dict;
+    Array array;
+    std::string key;
+  };
+
+  bool open(bool isObject) {
+    if (m_stack.size() >= kMaxJsonDepth) return false;
+    m_stack.push_back(Frame{isObject, {}, {}, {}});
+    return true;
+  }
+
+  bool close() {
+    Frame frame = std::move(m_stack.back());
+    m_stack.pop_back();
+    return frame.isObject ? add(Value(std::move(frame.dict))) : add(Value(std::move(frame.array)));
+  }
+
+  bool add(Value v) {
+    if (m_stack.empty()) {
+      root = std::move(v);
+      return true;
+    }
+    Frame& top = m_stack.back();
+    if (top.isObject) {
+      // A repeated key keeps its last value.
+      top.dict.insert_or_assign(std::move(top.key), std::move(v));
+      top.key.clear();
+    } else {
+      top.array.push_back(std::move(v));
+    }
+    return true;
+  }
+
+  std::vector<Frame> m_stack;
+};
+
+Result<Dict, DecodeError> toDictionary(Value value) {
+  Dict* dict = value.as<Dict>();
+  if (dict == nullptr) return Result<Dict, DecodeError>::failure(DecodeError::notDictionary);
+  return std::move(*dict);
+}
+
+Result<Dict, DecodeError> decodeJson(std::string_view bytes) {
+  const std::string text = toValidUtf8(bytes);
+  JsonToValue builder;
+  const bool ok = nlohmann::json::sax_parse(text, &builder, nlohmann::json::input_format_t::json,
+                                            /*strict=*/true);
+  if (!ok || !builder.root) return Result<Dict, DecodeError>::failure(DecodeError::invalid);
+  return toDictionary(std::move(*builder.root));
+}
+
+}  // namespace
+
+Result<Dict, DecodeError> decode(std::string_view bytes) {
+  if (bytes.empty()) return Result<Dict, DecodeError>::failure(DecodeError::empty);
+  try {
+    const std::string_view trimmed = trimAsciiSpace(bytes);
+    if (!trimmed.empty() && trimmed.front() == '{') return decodeJson(trimmed);
+    auto value = parsePropertyList(bytes);
+    if (!value) return Result<Dict, DecodeError>::failure(DecodeError::invalid);
+    return toDictionary(std::move(*value));
+  } catch (const std::exception&) {
+    return Result<Dict, DecodeError>::failure(DecodeError::invalid);
+  }
+}
+
+void walk(const Value& value, int depth, const std::function<void(const Dict&)>& visit) {
+  if (depth > kMaxWalkDepth) return;
+  if (const auto* dict = value.as<Dict>()) {
+    visit(*dict);
+    for (const auto& [key, child] : *dict) walk(child, depth + 1, visit);
+  } else if (const auto* array = value.as<Array>()) {
+    for (const auto& child : *array) walk(child, depth + 1, visit);
+  }
+}
+
+std::string str(const Dict& dict, std::initializer_list<std::string_view> keys) {
+  for (const auto key : keys) {
+    const auto it = dict.find(std::string(key));
+    if (it == dict.end()) continue;
+    if (const auto* s = it->second.as<std::string>(); s != nullptr && !s->empty()) return *s;
+  }
+  return {};
+}
+
+}  // namespace zorvan::worker

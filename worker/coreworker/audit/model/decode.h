@@ -1,0 +1,27 @@
+// Turning document bytes into a dictionary, whatever the form, and looking things up in it.
+#pragma once
+
+#include <functional>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+#include "result.h"
+#include "value.h"
+
+namespace zorvan::worker {
+
+enum class DecodeError { empty, invalid, notDictionary };
+
+// JSON when the first non-blank byte is "{" (numbers become doubles), else a property list in any
+// of its three forms (binary, XML, old text form). Never throws; any reader failure is `invalid`.
+Result<Dict, DecodeError> decode(std::string_view bytes);
+
+// Calls `visit` for every dictionary in the tree, depth-first, dictionaries in key order; stops
+// below depth 32 (the root is depth 0).
+void walk(const Value& value, int depth, const std::function<void(const Dict&)>& visit);
+
+// The first of `keys`, in the order given, whose value is a non-empty text; else "".
+std::string str(const Dict& dict, std::initializer_list<std::string_view> keys);
+
+}  // namespace zorvan::worker

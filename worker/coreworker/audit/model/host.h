@@ -1,0 +1,27 @@
+// Everything a probe may learn about the machine comes through one Host value, so that tests can
+// point a probe at a fixture tree and canned tool outputs.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "runner.h"
+
+namespace zorvan::worker {
+
+struct Host {
+  std::string root;  // prefix for absolute system paths; "" in production
+  std::string home;  // the home folder ($HOME); empty when unset
+  std::string user;  // the current user's account name; empty when it cannot be told
+  std::function<std::chrono::system_clock::time_point()> now = [] {
+    return std::chrono::system_clock::now();
+  };
+  const CommandRunner* runner = nullptr;
+
+  // Where an absolute system path lives on this host.
+  std::string path(std::string_view absolute) const { return root + std::string(absolute); }
+};
+
+}  // namespace zorvan::worker

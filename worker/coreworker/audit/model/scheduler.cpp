@@ -1,0 +1,114 @@
+#include "scheduler.h"
+
+#include <algorithm>
+#include <mutex>
+#include <semaphore>
+#include <set>
+#include <thread>
+
+#include "../activity/agent_logs.h"
+#include "../activity/agents.h"
+#include "../profile_sources/inventory.h"
+#include "../profiles/enrollment.h"
+#include "../profiles/filevault.h"
+#include "../profiles/overrides.h"
+#include "../profiles/privacy_database.h"
+#include "../system/btm.h"
+#include "../system/certificates.h"
+#include "../system/extensions.h"
+#include "../system/launch.h"
+#include "../system/preferences.h"
+
+namespace zorvan::worker {
+
+namespace {
+
+ProbeFunction fileVaultTask(std::string word) {
+  return [word = std::move(word)](Probe& probe, const ScanContext& context) {
+    probeFileVault(probe, context, word);
+  };
+}
+
+void finish(Probe& probe, bool brokeDown, Clock::time_point start) {
+  if (brokeDown) {
+    probe.status = Status::format;
+    ++probe.errors;
+    probe.rows.clear();
+  }
+  if (probe.rows.size() > kMaxRows) {
+    probe.rows.resize(kMaxRows);
+    probe.status = Status::limit;
+  }
+  std::stable_sort(probe.rows.begin(), probe.rows.end(),
+                   [](const Finding& a, const Finding& b) { return a.id < b.id; });
+  probe.ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+}
+
+}  // namespace
+
+std::vector<Task> taskTable() {
+  return {
+      {"enrollment", false, probeEnrollment},
+      {"profiles", false, profileInventory},
+      {"extensions", false, probeExtensions},
+      {"launch", false, probeLaunch},
+      {"certificates", false, probeCertificates},
+      {"preferences", false, probePreferences},
+      {"agents", false, probeAgents},
+      {"overrides", true, probeOverrides},
+      {"systemTCC", true, probeSystemTCC},
+      {"userTCC", true, probeUserTCC},
+      {"btm", true, probeBtm},
+      {"agentLogs", true, probeAgentLogs},
+      {"fv.status", false, fileVaultTask("status")},
+      {"fv.haspersonalrecoverykey", false, fileVaultTask("haspersonalrecoverykey")},
+      {"fv.hasinstitutionalrecoverykey", false, fileVaultTask("hasinstitutionalrecoverykey")},
+  };
+}
+
+std::vector<Probe> runTasks(const std::vector<Task>& tasks, const ScanContext& context, bool deep,
+                            const std::vector<std::string>& sources) {
+  const std::set<std::string> requested(sources.begin(), sources.end());
+  std::counting_semaphore<kProbeSlots> slots(kProbeSlots);
+  std::mutex resultsLock;
+  std::vector<Probe> results;
+  std::vector<std::jthread> workers;
+
+  for (const Task& task : tasks) {
+    if (!requested.empty() && !requested.contains(task.id)) continue;
+    workers.emplace_back([&, &task = task] {
+      slots.acquire();
+      Probe probe;
+      probe.source = task.id;
+      const auto start = Clock::now();
+      bool brokeDown = false;
+      if (task.deep && !deep) {
+        probe.status = Status::off;
+      } else {
+        try {
+          task.probe(probe, context);
+        } catch (...) {
+          brokeDown = true;
+        }
+      }
+      finish(probe, brokeDown, start);
+      {
+        std::lock_guard lock(resultsLock);
+        results.push_back(std::move(probe));
+      }
+      slots.release();
+    });
+  }
+  workers.clear();  // joins
+
+  std::sort(results.begin(), results.end(),
+            [](const Probe& a, const Probe& b) { return a.source < b.source; });
+  return results;
+}
+
+std::vector<Probe> Scan(const ScanContext& context, std::string_view /*rules*/, bool deep,
+                        const std::vector<std::string>& sources) {
+  return runTasks(taskTable(), context, deep, sources);
+}
+
+}  // namespace zorvan::worker

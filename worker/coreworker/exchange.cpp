@@ -1,0 +1,250 @@
+#include "exchange.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <sstream>
+
+#include "audit/model/base64.h"
+#include "audit/model/probe_json.h"
+#include "audit/model/scheduler.h"
+#include "audit/model/text.h"
+
+namespace zorvan::worker {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+struct TypeMismatch {};
+
+bool sameKey(std::string_view a, std::string_view b) { return asciiLower(a) == asciiLower(b); }
+
+// Visits the object's members whose key names `field` in any letter case, in input order, so a
+// later spelling wins as it would for a plain assignment.
+template <typename Visit>
+void forField(const Json& object, std::string_view field, Visit visit) {
+  for (auto it = object.begin(); it != object.end(); ++it) {
+    if (sameKey(it.key(), field)) visit(it.value());
+  }
+}
+
+std::string readString(const Json& v, const std::string& current) {
+  if (v.is_null()) return current;
+  if (!v.is_string()) throw TypeMismatch{};
+  return v.get<std::string>();
+}
+
+std::optional<std::int64_t> readId(const Json& v) {
+  if (v.is_number_integer() && !v.is_number_unsigned()) return v.get<std::int64_t>();
+  if (v.is_number_unsigned()) {
+    const auto u = v.get<std::uint64_t>();
+    if (u <= static_cast<std::uint64_t>(INT64_MAX)) return static_cast<std::int64_t>(u);
+  }
+  return std::nullopt;
+}
+
+void readParams(const Json& params, ScanRequest& request) {
+  if (params.is_null()) return;
+  if (!params.is_object()) throw TypeMismatch{};
+  forField(params, "rules", [&](const Json& v) {
+    if (v.is_null()) return;
+    if (!v.is_string()) throw TypeMismatch{};
+    auto bytes = decodeBase64(v.get_ref<const std::string&>());
+    if (!bytes) throw TypeMismatch{};
+    request.rules = std::move(*bytes);
+  });
+  forField(params, "deep", [&](const Json& v) {
+    if (v.is_null()) return;
+    if (!v.is_boolean()) throw TypeMismatch{};
+    request.deep = v.get<bool>();
+  });
+  forField(params, "sources", [&](const Json& v) {
+    if (v.is_null()) {
+      request.sources.clear();
+      return;
+    }
+    if (!v.is_array()) throw TypeMismatch{};
+    std::vector<std::string> sources;
+    for (const Json& item : v) sources.push_back(readString(item, ""));
+    request.sources = std::move(sources);
+  });
+  forField(params, "adminTrust", [&](const Json& v) {
+    if (v.is_null()) {
+      request.adminTrust.reset();
+      return;
+    }
+    if (!v.is_object()) throw TypeMismatch{};
+    AdminTrust trust;
+    for (auto it = v.begin(); it != v.end(); ++it) {
+      if (!it.value().is_string()) throw TypeMismatch{};
+      const auto& word = it.value().get_ref<const std::string&>();
+      if (word != "trusted" && word != "limited" && word != "deny") throw TypeMismatch{};
+      trust[it.key()] = word;
+    }
+    request.adminTrust = std::move(trust);
+  });
+}
+
+}  // namespace
+
+Result<ScanRequest, RequestFailure> readRequest(std::string_view input) {
+  // Invalid UTF-8 would make the JSON reader refuse the whole request; the application never
+  // sends any, and a repaired text still fails every check it should fail.
+  std::istringstream stream(toValidUtf8(input));
+  Json root;
+  try {
+    stream >> root;  // reads one value and leaves whatever follows it unread
+  } catch (const nlohmann::json::exception&) {
+    return Result<ScanRequest, RequestFailure>::failure({});
+  }
+  ScanRequest request;
+  if (root.is_null()) return request;
+  if (!root.is_object()) return Result<ScanRequest, RequestFailure>::failure({});
+
+  // The id comes first so that a later type mismatch can still echo it.
+  bool idValid = true;
+  forField(root, "id", [&](const Json& v) {
+    if (v.is_null()) return;
+    if (auto id = readId(v)) {
+      request.id = *id;
+    } else {
+      idValid = false;
+    }
+  });
+  const RequestFailure failure{idValid ? request.id : 0};
+  if (!idValid) return Result<ScanRequest, RequestFailure>::failure({0});
+  try {
+    forField(root, "jsonrpc",
+             [&](const Json& v) { request.jsonrpc = readString(v, request.jsonrpc); });
+    forField(root, "method",
+             [&](const Json& v) { request.method = readString(v, request.method); });
+    forField(root, "params", [&](const Json& v) { readParams(v, request); });
+  } catch (const TypeMismatch&) {
+    return Result<ScanRequest, RequestFailure>::failure(failure);
+  }
+  return request;
+}
+
+std::string readLimited(int fd, std::size_t limit) {
+  std::string data;
+  char buffer[65536];
+  while (data.size() < limit) {
+    const std::size_t want = std::min(sizeof buffer, limit - data.size());
+    const ssize_t n = ::read(fd, buffer, want);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    data.append(buffer, static_cast<std::size_t>(n));
+  }
+  return data;
+}
+
+std::string escapeForOutput(std::string_view json) {
+  std::string out;
+  out.reserve(json.size() + 16);
+  for (std::size_t i = 0; i < json.size(); ++i) {
+    const char c = json[i];
+    if (c == '<') {
+      out += "\\u003c";
+    } else if (c == '>') {
+      out += "\\u003e";
+    } else if (c == '&') {
+      out += "\\u0026";
+    } else if (c == '\xE2' && i + 2 < json.size() && json[i + 1] == '\x80' &&
+               (json[i + 2] == '\xA8' || json[i + 2] == '\xA9')) {
+      out += json[i + 2] == '\xA8' ? "\\u2028" : "\\u2029";
+      i += 2;
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+namespace {
+
+std::string finish(const Json& response) {
+  return escapeForOutput(response.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)) +
+         "\n";
+}
+
+}  // namespace
+
+std::string errorResponse(std::int64_t id, int code, std::string_view message) {
+  Json error;
+  error["code"] = code;
+  error["message"] = message;
+  Json response;
+  response["error"] = std::move(error);
+  response["id"] = id;
+  response["jsonrpc"] = "2.0";
+  return finish(response);
+}
+
+std::string successResponse(std::int64_t id, const std::vector<Probe>& probes,
+                            std::string_view rulesVersion) {
+  Json result = Json::array();
+  for (const Probe& probe : probes) result.push_back(toJson(probe));
+  Json response;
+  response["id"] = id;
+  response["jsonrpc"] = "2.0";
+  response["result"] = std::move(result);
+  response["rules"] = rulesVersion;
+  return finish(response);
+}
+
+std::string answer(std::string_view input, Rules rules, const Host& host,
+                   Clock::duration deadline) {
+  auto request = readRequest(input);
+  if (!request) return errorResponse(request.error().id, -32600, "invalid request");
+  if (request->jsonrpc != "2.0" || request->method != "scan") {
+    return errorResponse(request->id, -32600, "invalid request");
+  }
+  std::string version;
+  if (!request->rules.empty()) {
+    auto applied = UseRules(rules, request->rules);
+    if (!applied) return errorResponse(request->id, -32602, "incompatible catalog");
+    version = std::move(*applied);
+  }
+  const ScanContext context{host, rules, Deadline::in(deadline), request->adminTrust};
+  const auto probes = Scan(context, request->rules, request->deep, request->sources);
+  return successResponse(request->id, probes, version);
+}
+
+}  // namespace zorvan::worker
+
+namespace zorvan::worker {
+
+namespace {
+
+void writeAll(int fd, std::string_view text) {
+  while (!text.empty()) {
+    const ssize_t n = ::write(fd, text.data(), text.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;  // nobody is listening: there is no one left to tell
+    text.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+std::optional<Rules> loadBuiltIn(const RuleFileLookup& files) {
+  const auto vendors = files("rules/vendors.json");
+  const auto policies = files("rules/policies.json");
+  const auto signedApps = files("rules/signed-apps.json");
+  if (!vendors || !policies || !signedApps) return std::nullopt;
+  return loadRules(*vendors, *policies, *signedApps);
+}
+
+}  // namespace
+
+int runCore(const RuleFileLookup& files, int in, int out, int err, const Host& host) {
+  auto rules = loadBuiltIn(files);
+  if (!rules) {
+    writeAll(err, "invalid bundled rules\n");
+    return 2;
+  }
+  const std::string input = readLimited(in, kRequestLimit);
+  writeAll(out, answer(input, std::move(*rules), host));
+  return 0;
+}
+
+}  // namespace zorvan::worker

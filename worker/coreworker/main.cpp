@@ -1,0 +1,27 @@
+// zorvan-core: answers one scan request on standard input with one response line on standard
+// output. It keeps no state between runs and writes to standard error only when its own built-in
+// rules are broken.
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+
+#include "audit/model/builtin_rules.h"
+#include "audit/system/user_name.h"
+#include "exchange.h"
+
+int main() {
+  using namespace zorvan::worker;
+  // A tool that closes its end early must not take the worker down with it; children get the
+  // default action back from the runner.
+  std::signal(SIGPIPE, SIG_IGN);
+
+  const char* home = std::getenv("HOME");
+  Host host;
+  host.home = home ? home : "";
+  host.user = currentAccountName();
+  const SpawnRunner runner(host.home);
+  host.runner = &runner;
+
+  return runCore(builtInRuleFile, STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO, host);
+}

@@ -1,0 +1,18 @@
+# Writes a C++ source that holds each rule file's bytes. Run by the build, not at configure time,
+# so that editing a rule file rebuilds the program.
+set(body "// Generated from worker/rules/*.json; do not edit.\n#include <optional>\n#include <string_view>\n\nnamespace zorvan::worker {\nnamespace {\n")
+string(REPLACE "," ";" NAMES "${NAMES}")
+set(lookup "")
+set(index 0)
+foreach(name ${NAMES})
+  file(READ ${DIR}/${name}.json hex HEX)
+  string(LENGTH "${hex}" hexlen)
+  math(EXPR size "${hexlen} / 2")
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
+  string(APPEND body "constexpr unsigned char kFile${index}[] = {${bytes} 0};\n")
+  string(APPEND lookup "  if (path == \"rules/${name}.json\") return std::string_view(reinterpret_cast<const char*>(kFile${index}), ${size});\n")
+  math(EXPR index "${index} + 1")
+endforeach()
+string(APPEND body "}  // namespace\n\nstd::optional<std::string_view> builtInRuleFile(std::string_view path) {\n${lookup}  return std::nullopt;\n}\n\n}  // namespace zorvan::worker\n")
+file(WRITE ${OUT}.tmp "${body}")
+file(COPY_FILE ${OUT}.tmp ${OUT} ONLY_IF_DIFFERENT)
