@@ -96,6 +96,8 @@ TEST(SystemProfiles, TellsDeviceGroupsByTheirNameInManyLanguages) {
     EXPECT_EQ(records->size(), 1u);
   }
   EXPECT_EQ(lowerForMatch("\u00c4\u00d7\u0401\u0391Z"), "\u00e4\u00d7\u0451\u03b1z");
+  // Beyond the European alphabets: Armenian, Georgian Mtavruli and fullwidth Latin capitals.
+  EXPECT_EQ(lowerForMatch("\u0531\u1C90\uFF21"), "\u0561\u10D0\uFF41");
 }
 
 TEST(SystemProfiles, DropsTheWholeReportWhenItsShapeIsWrong) {

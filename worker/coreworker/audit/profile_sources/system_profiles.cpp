@@ -1,5 +1,7 @@
 #include "system_profiles.h"
 
+#include <unicode/uchar.h>
+
 #include <map>
 
 #include "../management/decode_embedded.h"
@@ -18,16 +20,6 @@ constexpr std::string_view kDataType = "SPConfigurationProfileDataType";
 
 // A malformed report: the whole conversion is dropped, whatever was already read.
 struct Unrecognized {};
-
-char32_t lowerScalar(char32_t c) {
-  const bool shiftBy20 = (c >= U'A' && c <= U'Z') ||
-                         (c >= 0xC0 && c <= 0xDE && c != 0xD7) ||     // Latin-1 capitals
-                         (c >= 0x391 && c <= 0x3A9 && c != 0x3A2) ||  // Greek capitals
-                         (c >= 0x410 && c <= 0x42F);                  // Cyrillic A..YA
-  if (shiftBy20) return static_cast<char32_t>(c + 0x20);
-  if (c >= 0x400 && c <= 0x40F) return static_cast<char32_t>(c + 0x50);  // Cyrillic IE grave..DZHE
-  return c;
-}
 
 bool isPayloadType(std::string_view type) {
   if (type.empty() || type.size() > 240 || type.find('.') == std::string_view::npos) return false;
@@ -112,7 +104,7 @@ std::string lowerForMatch(std::string_view text) {
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size();) {
     const Scalar s = nextScalar(text, i);
-    appendUtf8(out, lowerScalar(s.value));
+    appendUtf8(out, static_cast<char32_t>(u_tolower(static_cast<UChar32>(s.value))));
     i += s.length;
   }
   return out;

@@ -19,8 +19,8 @@ inline constexpr std::array<std::string_view, 20> kDeviceGroupWords{
     "기기",     "gerät",   "dispositivo",    "ordinateur",     "appareil",
     "système",  "sistema", "устройств",      "компьютер",      "perangkat"};
 
-// The lower-case form used to match group names: ASCII, Latin-1, Greek and Cyrillic capitals are
-// lowered; every other character stays as it is.
+// The lower-case form used to match group names: every character by its simple Unicode lower-case
+// mapping, so a report printed in any language matches.
 std::string lowerForMatch(std::string_view text);
 
 // `system_profiler SPConfigurationProfileDataType -xml` output as an inventory tree: each group's
