@@ -183,14 +183,20 @@ std::string errorResponse(std::int64_t id, int code, std::string_view message) {
 
 std::string successResponse(std::int64_t id, const std::vector<Probe>& probes,
                             std::string_view rulesVersion) {
-  Json result = Json::array();
-  for (const Probe& probe : probes) result.push_back(toJson(probe));
-  Json response;
-  response["id"] = id;
-  response["jsonrpc"] = "2.0";
-  response["result"] = std::move(result);
-  response["rules"] = rulesVersion;
-  return finish(response);
+  // Written one record at a time: a tree of the whole answer (tens of thousands of rows) would
+  // double the worker's peak memory for no gain. The keys still come in byte order.
+  const auto dump = [](const Json& value) {
+    return escapeForOutput(value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+  };
+  std::string out = "{\"id\":" + std::to_string(id) + ",\"jsonrpc\":\"2.0\",\"result\":[";
+  for (std::size_t i = 0; i < probes.size(); ++i) {
+    if (i > 0) out += ',';
+    out += dump(toJson(probes[i]));
+  }
+  out += "],\"rules\":";
+  out += dump(Json(rulesVersion));
+  out += "}\n";
+  return out;
 }
 
 std::string answer(std::string_view input, Rules rules, const Host& host,

@@ -67,6 +67,13 @@ TEST(Decode, ReadsEveryPropertyListForm) {
   EXPECT_EQ(typed->at("Count"), Value(std::int64_t{42}));
 }
 
+TEST(Decode, ReadsATextPropertyListThatOpensWithABrace) {
+  const auto result = decode("{\n  Label = com.example.agent;\n  Count = 3;\n}\n");
+  ASSERT_TRUE(result.ok());
+  EXPECT_EQ(result->at("Label"), Value("com.example.agent"));
+  EXPECT_EQ(result->at("Count"), Value("3"));  // the text form has no numbers
+}
+
 TEST(Decode, NamesEachFailure) {
   struct Case {
     std::string name;

@@ -102,7 +102,14 @@ Result<Dict, DecodeError> decode(std::string_view bytes) {
   if (bytes.empty()) return Result<Dict, DecodeError>::failure(DecodeError::empty);
   try {
     const std::string_view trimmed = trimAsciiSpace(bytes);
-    if (!trimmed.empty() && trimmed.front() == '{') return decodeJson(trimmed);
+    if (!trimmed.empty() && trimmed.front() == '{') {
+      auto json = decodeJson(trimmed);
+      if (json || json.error() != DecodeError::invalid) return json;
+      // An old text-form property list opens with "{" too; it is read as one when it is no JSON.
+      auto text = parseTextPropertyList(bytes);
+      if (!text) return json;
+      return toDictionary(std::move(*text));
+    }
     auto value = parsePropertyList(bytes);
     if (!value) return Result<Dict, DecodeError>::failure(DecodeError::invalid);
     return toDictionary(std::move(*value));

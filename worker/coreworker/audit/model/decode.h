@@ -14,7 +14,9 @@ namespace zorvan::worker {
 enum class DecodeError { empty, invalid, notDictionary };
 
 // JSON when the first non-blank byte is "{" (numbers become doubles), else a property list in any
-// of its three forms (binary, XML, old text form). Never throws; any reader failure is `invalid`.
+// of its three forms (binary, XML, old text form). An input that opens with "{" but is no JSON is
+// tried as an old text-form property list, which opens the same way. Never throws; any reader
+// failure is `invalid`.
 Result<Dict, DecodeError> decode(std::string_view bytes);
 
 // Calls `visit` for every dictionary in the tree, depth-first, dictionaries in key order; stops
