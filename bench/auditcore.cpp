@@ -1,8 +1,15 @@
+// Two measurements, each against its bare baseline.
+//
+// Answer decoding: decodeScanAnswer of an in-memory worker answer of 3,000 valid rows spread over
+// the fifteen probe records (every field filled at lengths seen on real Macs, so the answer is a
+// few megabytes), against a bare nlohmann::json::parse of the same bytes. This is the headline:
+// decoding and checking should stay within twice the bare parse (compared by the fastest call).
+//
 // History recording: History::record of a 3,000-row probe against a stored 3,000-row baseline in
 // which 10% of the rows changed, against a bare SQLite insert of the same 3,000 rows into a
 // plain table in one transaction with one prepared statement. Both write to a fresh file in the
 // same folder with SQLite's default settings, so the fixed cost of a durable commit is in both.
-// Quick by default; pass --large for fifteen such probes (45,000 rows) per call.
+// Quick by default; pass --large for fifteen such probes (45,000 rows) per recording.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <unistd.h>
@@ -13,14 +20,19 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <map>
+#include <nlohmann/json.hpp>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "History.h"
 #include "Probe.h"
+#include "ScanAnswer.h"
 
 namespace {
 
+using zorvan::auditcore::decodeScanAnswer;
 using zorvan::auditcore::Finding;
 using zorvan::auditcore::History;
 using zorvan::auditcore::Probe;
@@ -47,9 +59,12 @@ std::size_t g_probes = 1;
 struct Timing {
   double wall = 0;
   double cpu = 0;
+  double fastest = 0;  // the quickest single call's wall time: the least disturbed by other work
 };
 Timing g_record;
 Timing g_bare;
+Timing g_decode;
+Timing g_parse;
 
 double cpuSeconds() {
   timespec now{};
@@ -61,8 +76,11 @@ class Stopwatch {
  public:
   Stopwatch() : m_wall(std::chrono::steady_clock::now()), m_cpu(cpuSeconds()) {}
   void addTo(Timing& timing) const {
-    timing.wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - m_wall).count();
+    const double wall =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - m_wall).count();
+    timing.wall += wall;
     timing.cpu += cpuSeconds() - m_cpu;
+    if (timing.fastest == 0 || wall < timing.fastest) timing.fastest = wall;
   }
 
  private:
@@ -183,6 +201,93 @@ void bareInsert(benchmark::State& state) {
                           static_cast<std::int64_t>(g_probes));
 }
 
+constexpr std::size_t kAnswerRows = 3000;
+
+// A whole-scan answer for scan 1: every probe source once, kAnswerRows rows in all, risks mixed
+// so that the sort has work to do. Each row carries every field, the optional ones included.
+std::string scanAnswer() {
+  const auto sources = Probe::sources();
+  const std::size_t perProbe = kAnswerRows / sources.size();
+  nlohmann::ordered_json result = nlohmann::ordered_json::array();
+  int id = 0;
+  for (std::size_t p = 0; p < sources.size(); ++p) {
+    Probe probe;
+    probe.source = std::string(sources[p]);
+    probe.status = "ok";
+    probe.ms = 412;
+    probe.bytes = 1'843'200;
+    probe.read = 1;
+    probe.counters = std::map<std::string, std::int64_t>{};
+    for (std::size_t i = 0; i < perProbe; ++i) {
+      char idText[40];
+      std::snprintf(idText, sizeof idText, "%032X", ++id);
+      const std::string app = "com.example.application" + std::to_string(i);
+      Finding row;
+      row.id = idText;
+      row.category = "privacy";
+      row.kind = "user";
+      row.name = "/Applications/Example Application " + std::to_string(i) +
+                 ".app/Contents/Library/LaunchServices/" + app + ".helper";
+      row.state = i % 7 == 0 ? "deny" : "allow";
+      row.info = "SystemPolicyAllFiles";
+      row.vendor = "Example Vendor Incorporated (ABCDE12345)";
+      row.revision = "3f1c2d4e5a6b7c8d9e0f1a2b3c4d5e6f7a8b9c0d1e2f3a4b5c6d7e8f9a0b1c2d";
+      row.risk = static_cast<std::int64_t>(i % 4);
+      row.organization = "Example Vendor Incorporated";
+      row.serverHost = "mdm.example-management-service.com";
+      row.subject = app + "|identifier \"" + app +
+                    "\" and anchor apple generic and certificate leaf[subject.OU] = ABCDE12345";
+      row.origin = "/Library/Application Support/com.apple.TCC/TCC.db";
+      row.observed = 1'765'000'000 + static_cast<std::int64_t>(i);
+      row.teamApps = std::vector<std::string>{app, app + ".helper", app + ".agent",
+                                              app + ".updater", app + ".extension"};
+      probe.rows.push_back(std::move(row));
+    }
+    result.push_back(probe.toJson());
+  }
+  nlohmann::ordered_json answer = nlohmann::ordered_json::object();
+  answer["jsonrpc"] = "2.0";
+  answer["id"] = 1;
+  answer["result"] = std::move(result);
+  answer["rules"] = "2026.12.01";
+  return answer.dump();
+}
+
+const std::string& answerBytes() {
+  static const std::string bytes = scanAnswer();
+  return bytes;
+}
+
+void answerDecode(benchmark::State& state) {
+  const std::string_view bytes = answerBytes();
+  for (auto _ : state) {
+    const Stopwatch watch;
+    auto answer = decodeScanAnswer(bytes, 1, {}, /*catalogSent=*/true);
+    watch.addTo(g_decode);
+    if (!answer) {
+      state.SkipWithError("the answer did not pass");
+      return;
+    }
+    benchmark::DoNotOptimize(answer->probes.data());
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes.size()));
+}
+
+void answerParse(benchmark::State& state) {
+  const std::string_view bytes = answerBytes();
+  for (auto _ : state) {
+    const Stopwatch watch;
+    const nlohmann::json parsed = nlohmann::json::parse(bytes, nullptr, false);
+    watch.addTo(g_parse);
+    if (parsed.is_discarded()) {
+      state.SkipWithError("the answer is not JSON");
+      return;
+    }
+    benchmark::DoNotOptimize(parsed.size());
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes.size()));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -195,7 +300,27 @@ int main(int argc, char** argv) {
     }
   }
   constexpr int kIterations = 10;
+  constexpr int kAnswerIterations = 20;
   int count = static_cast<int>(args.size());
+  {
+    // The answer must pass, or the decoding figure would time an early failure.
+    const std::string& bytes = answerBytes();
+    const auto answer = decodeScanAnswer(bytes, 1, {}, /*catalogSent=*/true);
+    std::size_t rows = 0;
+    if (answer) {
+      for (const Probe& probe : answer->probes) rows += probe.rows.size();
+    }
+    if (!answer || rows != kAnswerRows) {
+      std::fprintf(stderr, "the benchmark's answer does not pass as %zu rows\n", kAnswerRows);
+      return 1;
+    }
+  }
+  benchmark::RegisterBenchmark("scan_answer/decode_validate", answerDecode)
+      ->Iterations(kAnswerIterations)
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("scan_answer/bare_parse", answerParse)
+      ->Iterations(kAnswerIterations)
+      ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("history/record", historyRecord)
       ->Iterations(kIterations)
       ->Unit(benchmark::kMillisecond);
@@ -213,7 +338,19 @@ int main(int argc, char** argv) {
       "insert %.1f ms (cpu %.1f ms)\n",
       rows, 1e3 * g_record.wall / kIterations, 1e3 * g_record.cpu / kIterations,
       1e3 * g_bare.wall / kIterations, 1e3 * g_bare.cpu / kIterations);
-  std::printf("cpu ratio %.2f\n", g_record.cpu / g_bare.cpu);
-  std::printf("auditcore ratio %.2f\n", g_record.wall / g_bare.wall);
+  std::printf("record cpu ratio %.2f\n", g_record.cpu / g_bare.cpu);
+  std::printf(
+      "answer %zu rows in %zu records, %.2f MB; per call: decode+validate %.1f ms (cpu %.1f ms, "
+      "fastest %.1f ms), bare parse %.1f ms (cpu %.1f ms, fastest %.1f ms)\n",
+      kAnswerRows, Probe::sources().size(), static_cast<double>(answerBytes().size()) / 1e6,
+      1e3 * g_decode.wall / kAnswerIterations, 1e3 * g_decode.cpu / kAnswerIterations,
+      1e3 * g_decode.fastest, 1e3 * g_parse.wall / kAnswerIterations,
+      1e3 * g_parse.cpu / kAnswerIterations, 1e3 * g_parse.fastest);
+  std::printf("decode mean ratio %.2f, cpu ratio %.2f\n", g_decode.wall / g_parse.wall,
+              g_decode.cpu / g_parse.cpu);
+  std::printf("record ratio %.2f\n", g_record.wall / g_bare.wall);
+  // The headline compares the fastest calls: decoding is pure computation, so the quickest call of
+  // each is the one least slowed by whatever else the machine runs.
+  std::printf("auditcore ratio %.2f\n", g_decode.fastest / g_parse.fastest);
   return 0;
 }

@@ -1,0 +1,172 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <cerrno>
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "CatalogTestSupport.h"
+#include "WorkerProcess.h"
+
+namespace zorvan::auditcore {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::TempFolder;
+using testing::writeFile;
+namespace fs = std::filesystem;
+using Kind = WorkerProcess::Outcome::Kind;
+using SteadyClock = std::chrono::steady_clock;
+
+constexpr auto kTimeout = 300ms;
+constexpr auto kGrace = 300ms;
+// Room for a loaded machine and the sanitizers on top of the watchdog's own bound.
+constexpr auto kSlack = 1500ms;
+
+class WorkerProcessTest : public ::testing::Test {
+ protected:
+  TempFolder temp;
+
+  fs::path script(const std::string& name, const std::string& body) {
+    const fs::path file = temp.path() / name;
+    writeFile(file, "#!/bin/sh\n" + body + "\n");
+    fs::permissions(file, fs::perms::owner_all);
+    return file;
+  }
+
+  WorkerProcess::Options options(const fs::path& executable) const {
+    WorkerProcess::Options o;
+    o.executable = executable;
+    o.home = temp.path().string();
+    o.timeout = kTimeout;
+    o.grace = kGrace;
+    return o;
+  }
+
+  WorkerProcess::Outcome run(const fs::path& executable, std::string_view input = "") {
+    auto launched = WorkerProcess::launch(options(executable));
+    if (!launched) throw std::runtime_error("launch failed: " + launched.error().message());
+    return (*launched)->exchange(input);
+  }
+
+  // Every child was reaped: nothing is left for the test process to wait for.
+  void TearDown() override {
+    errno = 0;
+    EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1);
+    EXPECT_EQ(errno, ECHILD);
+  }
+};
+
+TEST_F(WorkerProcessTest, ReportsTheWholeOutputAndTheExitStatusOrSignal) {
+  struct Case {
+    const char* name;
+    const char* body;
+    int status;
+  };
+  const std::vector<Case> cases = {
+      {"exits 0", "/usr/bin/cat", 0},
+      {"exits 3", "/usr/bin/cat; exit 3", 3},
+      {"ended by a signal", "/usr/bin/cat; kill -USR1 $$", SIGUSR1},
+  };
+  const std::string input(200'000, 'r');  // more than one pipe buffer and one read chunk
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto outcome = run(script("worker.sh", c.body), input);
+    ASSERT_EQ(outcome.kind, Kind::finished);
+    EXPECT_EQ(outcome.status, c.status);
+    EXPECT_FALSE(outcome.timedOut);
+    EXPECT_EQ(outcome.output.size(), input.size());
+    EXPECT_TRUE(outcome.output == input);
+  }
+}
+
+TEST_F(WorkerProcessTest, WatchdogEndsARunThatDoesNotFinishWithinItsDeadlinePlusGrace) {
+  struct Case {
+    const char* name;
+    const char* body;
+    int status;
+    std::string output;
+  };
+  const std::vector<Case> cases = {
+      {"sleeps", "exec /usr/bin/sleep 30", SIGTERM, ""},
+      {"ignores SIGTERM", "trap '' TERM; /usr/bin/sleep 30", SIGKILL, ""},
+      // The worker answers and exits 0, but a child of its own keeps the output open.
+      {"child in its group holds the output", "/usr/bin/sleep 30 & echo answer", SIGTERM,
+       "answer\n"},
+      {"child that left its group holds the output",
+       "/usr/bin/setsid /usr/bin/sleep 3 & echo answer", SIGTERM, "answer\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto started = SteadyClock::now();
+    const auto outcome = run(script("worker.sh", c.body));
+    const auto elapsed = SteadyClock::now() - started;
+    ASSERT_EQ(outcome.kind, Kind::finished);
+    EXPECT_TRUE(outcome.timedOut);
+    EXPECT_EQ(outcome.status, c.status);
+    EXPECT_EQ(outcome.output, c.output);
+    EXPECT_GE(elapsed, kTimeout);
+    EXPECT_LT(elapsed, kTimeout + 2 * kGrace + kSlack);
+  }
+}
+
+TEST_F(WorkerProcessTest, WritingToAWorkerThatHasGoneFailsWithoutRaisingSigpipe) {
+  // The worker never reads; a request larger than the pipe buffer cannot be taken in.
+  const auto outcome = run(script("worker.sh", "exit 0"), std::string(1 << 20, 'x'));
+  ASSERT_EQ(outcome.kind, Kind::failed);
+  EXPECT_TRUE(outcome.error == std::errc::broken_pipe) << outcome.error.message();
+  sigset_t pending;
+  sigpending(&pending);
+  EXPECT_EQ(sigismember(&pending, SIGPIPE), 0);
+}
+
+TEST_F(WorkerProcessTest, TerminateFromAnotherThreadStopsTheRunAtOnceEvenIfSigtermIsIgnored) {
+  auto launched = WorkerProcess::launch(
+      options(script("worker.sh", "trap '' TERM; echo started; /usr/bin/sleep 30")));
+  ASSERT_TRUE(launched.ok());
+  WorkerProcess& process = **launched;
+  const pid_t pid = process.pid();
+  const auto started = SteadyClock::now();
+  std::thread canceller([&process] {
+    std::this_thread::sleep_for(100ms);
+    process.terminate();
+  });
+  const auto outcome = process.exchange("");
+  canceller.join();
+  EXPECT_EQ(outcome.kind, Kind::stopped);
+  EXPECT_LT(SteadyClock::now() - started, kTimeout);
+
+  launched.value().reset();  // SIGKILL after the grace, then reaped
+  EXPECT_LT(SteadyClock::now() - started, kGrace + kSlack);
+  EXPECT_EQ(::kill(pid, 0), -1);
+}
+
+TEST_F(WorkerProcessTest, LaunchReportsWhyAProgramCannotBeStarted) {
+  struct Case {
+    const char* name;
+    fs::path executable;
+    std::errc error;
+  };
+  const fs::path garbage = temp.path() / "garbage";
+  writeFile(garbage, std::string("\x01\x02\x03 not a program", 18));
+  fs::permissions(garbage, fs::perms::owner_all);
+  const std::vector<Case> cases = {
+      {"relative path", "worker.sh", std::errc::no_such_file_or_directory},
+      {"absent", temp.path() / "absent", std::errc::no_such_file_or_directory},
+      {"not a program", garbage, std::errc::executable_format_error},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto launched = WorkerProcess::launch(options(c.executable));
+    ASSERT_FALSE(launched.ok());
+    EXPECT_TRUE(launched.error() == c.error) << launched.error().message();
+  }
+}
+
+}  // namespace
+}  // namespace zorvan::auditcore
