@@ -23,15 +23,15 @@
 #include <vector>
 
 #include "Vocabulary.h"
+#include "run_with_files.h"
 #include "temp_dir.h"
-
-extern char** environ;
 
 namespace zorvan::worker {
 namespace {
 
 using nlohmann::json;
 namespace vocabulary = auditcore::vocabulary;
+using zorvan::testing::runWithFiles;
 
 // 2025-06-15 12:00:00 UTC: the reference Mac's clock.
 constexpr std::int64_t kNow = 1749988800;
@@ -39,29 +39,6 @@ constexpr std::int64_t kNow = 1749988800;
 std::string slurp(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// Runs a program with standard input, output and error on files; returns its exit status, or -1
-// when it could not be started or did not exit normally.
-int runWithFiles(const std::vector<std::string>& argv, const std::string& in,
-                 const std::string& out, const std::string& err) {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, in.c_str(), O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(),
-                                   O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err.c_str(),
-                                   O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  std::vector<char*> args;
-  for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
-  args.push_back(nullptr);
-  pid_t pid = 0;
-  const int rc = posix_spawn(&pid, argv[0].c_str(), &actions, nullptr, args.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) return -1;
-  int status = 0;
-  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
-  return WEXITSTATUS(status);
 }
 
 // A generated reference Mac and the harness's answer to its deep scan request.
