@@ -55,7 +55,12 @@ const nlohmann::json* JsonFields::lookup(const char* key, bool required) {
   return &*it;
 }
 
-const nlohmann::json* JsonFields::requiredValue(const char* key) { return lookup(key, true); }
+const nlohmann::json* JsonFields::requiredArray(const char* key) {
+  const nlohmann::json* value = lookup(key, true);
+  if (value == nullptr || value->is_array()) return value;
+  fail(DecodeError::kTypeMismatch, pathOf(key));
+  return nullptr;
+}
 
 void JsonFields::required(const char* key, std::string& out) {
   const nlohmann::json* value = lookup(key, true);

@@ -33,8 +33,9 @@ class JsonFields {
   void optional(const char* key, std::optional<std::int64_t>& out);
   void optional(const char* key, std::optional<std::vector<std::string>>& out);
   void optional(const char* key, std::optional<std::map<std::string, std::int64_t>>& out);
-  // The value of a required field for the caller to decode itself; null after a failure.
-  const nlohmann::json* requiredValue(const char* key);
+  // A required array for the caller to decode element by element; null after a failure (missing,
+  // or not an array).
+  const nlohmann::json* requiredArray(const char* key);
 
   void fail(int code, std::string path);
   std::string pathOf(const char* key) const;

@@ -103,10 +103,7 @@ Result<Probe, DecodeError> Probe::decode(const nlohmann::json& value, const std:
   fields.required("bytes", probe.bytes);
   fields.required("read", probe.read);
   fields.required("errors", probe.errors);
-  const nlohmann::json* rows = fields.requiredValue("rows");
-  if (rows != nullptr && !rows->is_array()) {
-    fields.fail(DecodeError::kTypeMismatch, fields.pathOf("rows"));
-  }
+  const nlohmann::json* rows = fields.requiredArray("rows");
   fields.optional("counters", probe.counters);
   if (!fields.ok()) return Decoded::failure(*fields.error());
 

@@ -56,10 +56,7 @@ Result<Response, DecodeError> decodeResponse(const nlohmann::json& answer) {
   JsonFields fields(answer, "");
   fields.required("id", response.id);
   fields.required("jsonrpc", response.jsonrpc);
-  const nlohmann::json* result = fields.requiredValue("result");
-  if (result != nullptr && !result->is_array()) {
-    fields.fail(DecodeError::kTypeMismatch, fields.pathOf("result"));
-  }
+  const nlohmann::json* result = fields.requiredArray("result");
   fields.optional("rules", response.rules);
   if (!fields.ok()) return Decoded::failure(*fields.error());
 

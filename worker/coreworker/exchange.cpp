@@ -112,7 +112,6 @@ Result<ScanRequest, RequestFailure> readRequest(std::string_view input) {
       idValid = false;
     }
   });
-  const RequestFailure failure{idValid ? request.id : 0};
   if (!idValid) return Result<ScanRequest, RequestFailure>::failure({0});
   try {
     forField(root, "jsonrpc",
@@ -121,7 +120,7 @@ Result<ScanRequest, RequestFailure> readRequest(std::string_view input) {
              [&](const Json& v) { request.method = readString(v, request.method); });
     forField(root, "params", [&](const Json& v) { readParams(v, request); });
   } catch (const TypeMismatch&) {
-    return Result<ScanRequest, RequestFailure>::failure(failure);
+    return Result<ScanRequest, RequestFailure>::failure({request.id});
   }
   return request;
 }
@@ -163,9 +162,10 @@ std::string escapeForOutput(std::string_view json) {
 
 namespace {
 
-std::string finish(const Json& response) {
-  return escapeForOutput(response.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)) +
-         "\n";
+// One value in the output form: compact, invalid UTF-8 replaced, HTML-sensitive characters and
+// the line separators escaped.
+std::string compact(const Json& value) {
+  return escapeForOutput(value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
 }
 
 }  // namespace
@@ -178,23 +178,20 @@ std::string errorResponse(std::int64_t id, int code, std::string_view message) {
   response["error"] = std::move(error);
   response["id"] = id;
   response["jsonrpc"] = "2.0";
-  return finish(response);
+  return compact(response) + "\n";
 }
 
 std::string successResponse(std::int64_t id, const std::vector<Probe>& probes,
                             std::string_view rulesVersion) {
   // Written one record at a time: a tree of the whole answer (tens of thousands of rows) would
   // double the worker's peak memory for no gain. The keys still come in byte order.
-  const auto dump = [](const Json& value) {
-    return escapeForOutput(value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
-  };
   std::string out = "{\"id\":" + std::to_string(id) + ",\"jsonrpc\":\"2.0\",\"result\":[";
   for (std::size_t i = 0; i < probes.size(); ++i) {
     if (i > 0) out += ',';
-    out += dump(toJson(probes[i]));
+    out += compact(toJson(probes[i]));
   }
   out += "],\"rules\":";
-  out += dump(Json(rulesVersion));
+  out += compact(Json(rulesVersion));
   out += "}\n";
   return out;
 }
