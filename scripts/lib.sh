@@ -1,8 +1,12 @@
-# Shared by scripts/run and scripts/test: installs what scripts/packages.txt lists and builds.
+# Shared by scripts/run and scripts/test: installs what scripts/packages.txt lists, builds, and
+# times each stage.
 set -euo pipefail
 
 ZORVAN_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 JOBS=$(nproc 2>/dev/null || echo 2)
+# The main build folder is shared by scripts/run and scripts/test, so both configure it alike:
+# different options would cost a full rebuild on the next command.
+MAIN_BUILD_OPTIONS=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DZORVAN_WERROR=ON)
 
 install_packages() {
   local missing=() pkg
@@ -22,10 +26,33 @@ install_packages() {
   apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 }
 
-# build <dir> [cmake options...]
+# build <dir> [cmake options...]: compiles through ccache, so a clean clone on a machine that
+# built before takes its objects from the cache.
 build() {
   local dir=$1
   shift
-  cmake -S "$ZORVAN_ROOT" -B "$ZORVAN_ROOT/$dir" -G Ninja "$@" >/dev/null
+  local launcher=()
+  if command -v ccache >/dev/null; then
+    launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+  fi
+  cmake -S "$ZORVAN_ROOT" -B "$ZORVAN_ROOT/$dir" -G Ninja "${launcher[@]}" "$@" >/dev/null
   cmake --build "$ZORVAN_ROOT/$dir" -j "$JOBS"
+}
+
+# stage <name> <command...>: runs one stage and prints how long it took, so a slow stage shows
+# before it costs a landing.
+STAGE_TIMES=()
+stage() {
+  local name=$1 start=$SECONDS
+  shift
+  echo "== $name"
+  "$@"
+  local took=$((SECONDS - start))
+  STAGE_TIMES+=("$(printf '%-24s %5d s' "$name" "$took")")
+  echo "-- $name took ${took} s"
+}
+
+print_stage_times() {
+  echo "== time per stage"
+  printf '%s\n' "${STAGE_TIMES[@]}"
 }

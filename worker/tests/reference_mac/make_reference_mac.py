@@ -211,7 +211,10 @@ class Mac:
         return self.home_rel + "/" + relative
 
     def sample(self, relative):
-        with open(os.path.join(self.samples, relative), "rb") as f:
+        path = os.path.join(self.samples, relative)
+        if not os.path.isfile(path):
+            sys.exit("missing sample file " + path)
+        with open(path, "rb") as f:
             return f.read()
 
     def tool(self, program, args, stdout="", stderr="", exit_code=0, status=None):
