@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "AuditStrings.h"
+#include "Product.h"
 
 namespace zorvan::contracts {
 namespace {
@@ -200,6 +202,92 @@ TEST(AuditStrings, ShippedTableTranslatesEveryVocabularyWordIntoAllLanguages) {
       "activityHint",
       "preferenceMeaning",
       "notice",
+      // main panel
+      "tabOverview",
+      "tabPolicies",
+      "tabAccess",
+      "tabActivity",
+      "tabSecurity",
+      "tabHistory",
+      "localOnly",
+      "failure",
+      "exportLogs",
+      "scan",
+      "scanning",
+      "search",
+      "allTypes",
+      "filterByType",
+      "deep",
+      "deepHint",
+      "compare",
+      "conflicts",
+      "matchedShort",
+      "differentShort",
+      "openFDA",
+      "profileCoverage",
+      "noMatch",
+      "empty",
+      "noManagedAccess",
+      "compareHint",
+      "policyItems",
+      "registration",
+      "systemServices",
+      "noChanges",
+      "baselineHint",
+      "sourceLabel",
+      "kindLabel",
+      "organization",
+      "managementPlatform",
+      "vendorLabel",
+      "managementHost",
+      "clientLabel",
+      "teamExamples",
+      "details",
+      "meaning",
+      "readGuide",
+      "aiExplain",
+      "aiNote",
+      "aiUnavailable",
+      "managedTitle",
+      "personalTitle",
+      "unknownTitle",
+      "personalHint",
+      "unknownHint",
+      "notVisible",
+      "metricAccess",
+      "managedAccess",
+      "metricAgents",
+      "seeAll",
+      "customRoots",
+      "activeExtensions",
+      "deviceManagement",
+      "securityOverview",
+      "notFound",
+      "days7",
+      "days30",
+      "score",
+      "export",
+      "copy",
+      "image",
+      "checks",
+      "scoreHint",
+      // settings window
+      "cancel",
+      "clear_hint",
+      "detected_short",
+      "disabled",
+      "lastScan",
+      "notify",
+      "system",
+      "dark",
+      "light",
+      "privacyLocal",
+      "privacyDescription",
+      "reportHint",
+      "ruleCatalog",
+      "ruleUpdateNote",
+      "summary",
+      "show",
   };
   const AuditTable& table = AuditStrings::values();
   for (const auto& key : keys) {
@@ -209,6 +297,29 @@ TEST(AuditStrings, ShippedTableTranslatesEveryVocabularyWordIntoAllLanguages) {
     for (const auto& text : found->second) EXPECT_FALSE(text.empty());
   }
   EXPECT_EQ(AuditStrings::text("Camera", AppLanguage::japanese), table.at("Camera")[3]);
+}
+
+// A line the parser skips (a stray "|", a lost field, a carriage return) would leave raw keys on
+// screen, so every line of the shipped file must become an entry of its own. No text may hold "%"
+// (translations are never format strings; counts are composed in code) or "|".
+TEST(AuditStrings, ShippedTableHoldsTwelveCleanTextsForEveryLine) {
+  const auto file = Product::resources(Product::kBundleName).resource("Audit", "txt");
+  ASSERT_TRUE(file.has_value());
+  std::ifstream stream(*file, std::ios::binary);
+  std::size_t lines = 0;
+  for (std::string line; std::getline(stream, line);) {
+    if (!line.empty()) ++lines;
+  }
+  const AuditTable& table = AuditStrings::values();
+  EXPECT_EQ(table.size(), lines);
+  for (const auto& [key, texts] : table) {
+    for (AppLanguage language : AppLanguage::allCases()) {
+      SCOPED_TRACE(key + " " + std::string(language.rawValue()));
+      const std::string& text = texts[language.index()];
+      EXPECT_FALSE(text.empty());
+      EXPECT_EQ(text.find_first_of("|%"), std::string::npos);
+    }
+  }
 }
 
 }  // namespace
