@@ -3,38 +3,22 @@
 // writes outside the core's vocabularies would make the whole answer malformed.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
 #include "CatalogTestSupport.h"
 #include "Probe.h"
-#include "run_with_files.h"
+#include "reference_mac_scan.h"
 
 namespace zorvan::auditcore {
 namespace {
 
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 TEST(ReferenceMacAnswer, EveryRecordOfTheWorkersAnswerDecodesAndIsValid) {
   testing::TempFolder folder;
-  const std::string mac = folder.path().string() + "/mac";
-  ASSERT_EQ(zorvan::testing::runWithFiles(
-                {"/usr/bin/python3", ZORVAN_REFERENCE_MAC_SCRIPT, "--size", "small", "--now",
-                 "1749988800", "--samples", ZORVAN_SAMPLES, mac},
-                "/dev/null", folder.path().string() + "/make.out"),
-            0);
-  const std::string answerPath = folder.path().string() + "/answer.json";
-  ASSERT_EQ(zorvan::testing::runWithFiles({ZORVAN_HARNESS_BINARY, mac}, mac + "/request.json",
-                                          answerPath),
-            0);
-
-  const auto answer = nlohmann::json::parse(slurp(answerPath));
+  const auto scan = zorvan::testing::scanReferenceMac("small", folder.path().string());
+  ASSERT_EQ(scan.failure, "");
+  const auto answer = nlohmann::json::parse(scan.answer);
   ASSERT_TRUE(answer.contains("result"));
   ASSERT_EQ(answer["result"].size(), Probe::sources().size());
   std::size_t rows = 0;

@@ -2,19 +2,11 @@
 // the real request -> response path, the real file readers, canned tool outputs and the real
 // sqlite3. Every word the worker writes must lie in the application's vocabularies, or the
 // application would reject the whole answer.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
 #include <ctime>
-#include <fstream>
-#include <functional>
-#include <iterator>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -23,7 +15,7 @@
 #include <vector>
 
 #include "Vocabulary.h"
-#include "run_with_files.h"
+#include "reference_mac_scan.h"
 #include "temp_dir.h"
 
 namespace zorvan::worker {
@@ -31,15 +23,8 @@ namespace {
 
 using nlohmann::json;
 namespace vocabulary = auditcore::vocabulary;
-using zorvan::testing::runWithFiles;
 
-// 2025-06-15 12:00:00 UTC: the reference Mac's clock.
-constexpr std::int64_t kNow = 1749988800;
-
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+constexpr std::int64_t kNow = zorvan::testing::kReferenceMacNow;
 
 // A generated reference Mac and the harness's answer to its deep scan request.
 struct ScannedMac {
@@ -49,28 +34,10 @@ struct ScannedMac {
 };
 
 ScannedMac scanReferenceMac(const std::string& size, const std::string& folder) {
-  ScannedMac mac;
-  const std::string python = "/usr/bin/python3";
-  if (::access(python.c_str(), X_OK) != 0) {
-    mac.failure = python + " is missing: install the package python3";
-    return mac;
-  }
-  const std::string out = folder + "/mac";
-  const int made = runWithFiles({python, ZORVAN_REFERENCE_MAC_SCRIPT, "--size", size, "--now",
-                                 std::to_string(kNow), "--samples", ZORVAN_SAMPLES, out},
-                                "/dev/null", folder + "/make.out", folder + "/make.err");
-  if (made != 0) {
-    mac.failure = "the reference Mac script failed: " + slurp(folder + "/make.err");
-    return mac;
-  }
-  const int scanned = runWithFiles({ZORVAN_HARNESS_BINARY, out}, out + "/request.json",
-                                   folder + "/answer.json", folder + "/harness.err");
-  if (scanned != 0) {
-    mac.failure = "the harness failed: " + slurp(folder + "/harness.err");
-    return mac;
-  }
-  mac.unanswered = slurp(folder + "/harness.err");
-  mac.answer = json::parse(slurp(folder + "/answer.json"), nullptr, false);
+  const zorvan::testing::ReferenceMacScan scan = zorvan::testing::scanReferenceMac(size, folder);
+  ScannedMac mac{scan.failure, json(), scan.unanswered};
+  if (!mac.failure.empty()) return mac;
+  mac.answer = json::parse(scan.answer, nullptr, false);
   if (!mac.answer.is_object() || !mac.answer.contains("result")) {
     mac.failure = "the answer is not a success response";
   }
