@@ -31,8 +31,7 @@ QString SettingsStrings::text(std::string_view key, contracts::AppLanguage langu
   if (found == index().end()) return toQString(key);
   const auto& texts = found->second->texts;
   if (!texts[language.index()].empty()) return toQString(texts[language.index()]);
-  const std::string_view english =
-      texts[contracts::AppLanguage(contracts::AppLanguage::english).index()];
+  const std::string_view english = texts[contracts::AppLanguage::defaultLanguage().index()];
   return english.empty() ? toQString(key) : toQString(english);
 }
 
