@@ -33,6 +33,8 @@ build() {
   shift
   local launcher=()
   if command -v ccache >/dev/null; then
+    # Paths relative to the checkout, so a clone in another folder hits the same cache entries.
+    export CCACHE_BASEDIR=$ZORVAN_ROOT CCACHE_NOHASHDIR=1
     launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
   fi
   cmake -S "$ZORVAN_ROOT" -B "$ZORVAN_ROOT/$dir" -G Ninja "${launcher[@]}" "$@" >/dev/null
