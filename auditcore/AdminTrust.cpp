@@ -16,32 +16,15 @@
 #include <cerrno>
 #include <memory>
 
-#include "Product.h"
+#include "base/Files.h"
+#include "base/OpenSsl.h"
+#include "base/Sha256.h"
 
 namespace zorvan::auditcore {
 
 namespace {
 
 constexpr const char* kAdditions = "usr/local/share/ca-certificates";
-
-struct BioFree {
-  void operator()(BIO* bio) const { BIO_free(bio); }
-};
-struct X509Free {
-  void operator()(X509* x) const { X509_free(x); }
-};
-struct OpenSslFree {
-  void operator()(void* p) const { OPENSSL_free(p); }
-};
-
-std::string sha256Hex(std::string_view bytes) {
-  std::array<std::uint8_t, EVP_MAX_MD_SIZE> digest{};
-  unsigned int length = 0;
-  if (EVP_Digest(bytes.data(), bytes.size(), digest.data(), &length, EVP_sha256(), nullptr) != 1) {
-    return {};
-  }
-  return contracts::Product::hexEncode(std::span<const std::uint8_t>(digest.data(), length));
-}
 
 // The entries of an OpenSSL trusted certificate: its rejected purposes deny, its trusted ones
 // grant; only anyExtendedKeyUsage grants without a constraint.
@@ -68,13 +51,13 @@ CertificateTrustSettings decodeBlock(const std::string& name, const unsigned cha
   // The certificate alone first: its DER bytes are what the digest covers, without the trust
   // purposes that follow it in a trusted certificate.
   const unsigned char* cursor = data;
-  const std::unique_ptr<X509, X509Free> plain(d2i_X509(nullptr, &cursor, length));
+  const base::openssl::Certificate plain(d2i_X509(nullptr, &cursor, length));
   if (!plain) return unreadable;
   std::string der(reinterpret_cast<const char*>(data), static_cast<std::size_t>(cursor - data));
   if (name == PEM_STRING_X509) return {std::move(der), std::vector<TrustSettingsEntry>{}};
 
   cursor = data;
-  const std::unique_ptr<X509, X509Free> withAux(d2i_X509_AUX(nullptr, &cursor, length));
+  const base::openssl::Certificate withAux(d2i_X509_AUX(nullptr, &cursor, length));
   if (!withAux) return unreadable;
   return {std::move(der), auxEntries(withAux.get())};
 }
@@ -88,37 +71,14 @@ struct Walk {
 std::int32_t lastError() { return errno != 0 ? errno : EIO; }
 
 void readFile(const std::filesystem::path& file, Walk& walk) {
-  const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
-    walk.status = lastError();
+  // The additions may be links into another folder, as the system's own store is.
+  const auto text =
+      base::readRegularFile(file, SystemTrustStoreSource::kMaxFileBytes, base::LinkRule::follow);
+  if (!text) {
+    walk.status = text.error().value();
     return;
   }
-  std::string text;
-  struct stat info {};
-  if (::fstat(fd, &info) != 0) {
-    walk.status = lastError();
-  } else if (static_cast<std::uintmax_t>(info.st_size) > SystemTrustStoreSource::kMaxFileBytes) {
-    walk.status = EFBIG;
-  } else {
-    std::array<char, 16384> buffer{};
-    for (;;) {
-      const ssize_t n = ::read(fd, buffer.data(), buffer.size());
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) {
-        walk.status = lastError();
-        break;
-      }
-      if (n == 0) break;
-      text.append(buffer.data(), static_cast<std::size_t>(n));
-      if (text.size() > SystemTrustStoreSource::kMaxFileBytes) {
-        walk.status = EFBIG;
-        break;
-      }
-    }
-  }
-  ::close(fd);
-  if (walk.status != 0) return;
-  auto certificates = SystemTrustStoreSource::parsePem(text);
+  auto certificates = SystemTrustStoreSource::parsePem(*text);
   std::move(certificates.begin(), certificates.end(), std::back_inserter(walk.certificates));
 }
 
@@ -169,7 +129,7 @@ void walkFolder(const std::filesystem::path& folder, int depth, Walk& walk) {
 
 std::vector<CertificateTrustSettings> SystemTrustStoreSource::parsePem(std::string_view text) {
   std::vector<CertificateTrustSettings> certificates;
-  const std::unique_ptr<BIO, BioFree> bio(
+  const base::openssl::Bio bio(
       BIO_new_mem_buf(text.data(), static_cast<int>(std::min<std::size_t>(text.size(), 1u << 30))));
   if (!bio) return {CertificateTrustSettings{}};
   ERR_clear_error();
@@ -179,9 +139,9 @@ std::vector<CertificateTrustSettings> SystemTrustStoreSource::parsePem(std::stri
     unsigned char* rawData = nullptr;
     long length = 0;
     const int read = PEM_read_bio(bio.get(), &rawName, &rawHeader, &rawData, &length);
-    const std::unique_ptr<char, OpenSslFree> name(rawName);
-    const std::unique_ptr<char, OpenSslFree> header(rawHeader);
-    const std::unique_ptr<unsigned char, OpenSslFree> data(rawData);
+    const base::openssl::Memory<char> name(rawName);
+    const base::openssl::Memory<char> header(rawHeader);
+    const base::openssl::Memory<unsigned char> data(rawData);
     if (read != 1) {
       const unsigned long error = ERR_peek_last_error();
       ERR_clear_error();
@@ -244,7 +204,7 @@ std::optional<AdminTrustMap> adminTrustSettings(const AdminTrustSource& source,
   AdminTrustMap map;
   for (const CertificateTrustSettings& certificate : *read.certificates) {
     if (!certificate.entries) return std::nullopt;
-    map[sha256Hex(certificate.der)] = trustValue(*certificate.entries);
+    map[base::sha256Hex(certificate.der)] = trustValue(*certificate.entries);
   }
   return map;
 }

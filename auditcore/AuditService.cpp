@@ -11,10 +11,10 @@
 #include <type_traits>
 #include <utility>
 
-#include "Base64.h"
 #include "Product.h"
 #include "ResourceBundle.h"
 #include "ScanAnswer.h"
+#include "ScanRequest.h"
 #include "UserHome.h"
 #include "Vocabulary.h"
 #include "WorkerProcess.h"
@@ -140,9 +140,10 @@ RuleStore& AuditService::rules() {
   return *m_rules;
 }
 
-Result<ScanResult, ScanError> AuditService::scan(bool deep, std::vector<std::string> sources,
-                                                 std::string_view reason, std::stop_token stop) {
-  using Scanned = Result<ScanResult, ScanError>;
+base::Result<ScanResult, ScanError> AuditService::scan(bool deep, std::vector<std::string> sources,
+                                                       std::string_view reason,
+                                                       std::stop_token stop) {
+  using Scanned = base::Result<ScanResult, ScanError>;
   Turn turn(*this, stop);
   if (!turn.entered() || stop.stop_requested()) return Scanned::failure(ScanCancelled{});
 
@@ -206,10 +207,10 @@ void AuditService::logFailure(const ScanError& error, std::int64_t scanID) {
   m_logger.event("scan.failed." + word, {{"scan", scanID}, {"code", code}});
 }
 
-Result<ScanResult, AuditService::RunError> AuditService::runWorker(
+base::Result<ScanResult, AuditService::RunError> AuditService::runWorker(
     std::int64_t scanID, bool deep, const std::vector<std::string>& sources,
     std::string_view reason, const std::stop_token& stop) {
-  using Run = Result<ScanResult, RunError>;
+  using Run = base::Result<ScanResult, RunError>;
   const auto start = m_options.bootClock();
   m_logger.event("scan.begin." + std::string(reason),
                  {{"scan", scanID},
@@ -217,90 +218,101 @@ Result<ScanResult, AuditService::RunError> AuditService::runWorker(
                   {"sources", static_cast<std::int64_t>(sources.size())}});
   if (!isExecutableFile(m_executable)) return Run::failure(AuditFailure::missingWorker());
 
-  nlohmann::json params = {{"deep", deep}, {"sources", sources}};
-  const SignedRuleCatalog* sent = rules().sent();
-  if (sent != nullptr) params["rules"] = encodeBase64(sent->payload());
-  const bool certificates =
-      sources.empty() || std::find(sources.begin(), sources.end(), "certificates") != sources.end();
-  if (certificates) {
-    contracts::AppLogger& trustLogger =
-        m_options.trustLogger ? *m_options.trustLogger : contracts::AppLogger::shared();
-    if (const auto trust = adminTrustSettings(*m_options.adminTrust, trustLogger)) {
-      params["adminTrust"] = nlohmann::json::object();
-      for (const auto& [digest, value] : *trust) params["adminTrust"][digest] = value;
-    }
-  }
-  const nlohmann::json request = {
-      {"jsonrpc", "2.0"}, {"method", "scan"}, {"id", scanID}, {"params", std::move(params)}};
-  const std::string requestText =
-      request.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-
+  const bool catalogSent = rules().sent() != nullptr;
+  const std::string request = requestFor(scanID, deep, sources);
   if (stop.stop_requested()) return Run::failure(ScanCancelled{});
-  WorkerProcess::Options launch;
-  launch.executable = m_executable;
-  launch.home = m_options.home ? *m_options.home : contracts::userHomeDirectory().string();
-  launch.timeout = m_options.workerTimeout;
-  launch.grace = m_options.workerGrace;
-  launch.outputLimit = static_cast<std::size_t>(AuditFailure::kMaxWorkerOutput);
-  auto launched = WorkerProcess::launch(launch);
-  if (!launched) return Run::failure(launched.error());
-  // Declared after the process, so it is gone (and no longer running) before the process is
-  // cleaned up.
-  WorkerProcess& process = **launched;
-  const std::stop_callback cancel(stop, [&process] { process.terminate(); });
-
+  auto output = runProcess(request, stop);
+  if (!output) return Run::failure(output.error());
   if (stop.stop_requested()) return Run::failure(ScanCancelled{});
-  WorkerProcess::Outcome outcome = process.exchange(requestText);
-  switch (outcome.kind) {
-    case WorkerProcess::Outcome::Kind::stopped:
-      return Run::failure(ScanCancelled{});
-    case WorkerProcess::Outcome::Kind::failed:
-      return Run::failure(outcome.error);
-    case WorkerProcess::Outcome::Kind::oversize:
-      return Run::failure(AuditFailure::oversize());
-    case WorkerProcess::Outcome::Kind::finished:
-      break;
-  }
-  if (stop.stop_requested()) return Run::failure(ScanCancelled{});
-  if (outcome.status != 0) return Run::failure(AuditFailure::worker(outcome.status));
+  auto answer = classifyAnswer(*output, scanID, sources, catalogSent);
+  if (!answer) return Run::failure(answer.error());
 
-  const std::string& output = outcome.output;
-  auto answer = decodeScanAnswer(output, scanID, sources, sent != nullptr);
-  if (!answer) {
-    const ScanAnswerError& error = answer.error();
-    switch (error.kind) {
-      case ScanAnswerError::Kind::catalogRejected:
-        return Run::failure(CatalogRejected{});
-      case ScanAnswerError::Kind::decode:
-        return Run::failure(error.decode);
-      case ScanAnswerError::Kind::malformed:
-        break;
-      case ScanAnswerError::Kind::sourceMismatch:
-        m_logger.event("scan.source_mismatch",
-                       {{"scan", scanID},
-                        {"expected", static_cast<std::int64_t>(error.expected)},
-                        {"received", static_cast<std::int64_t>(error.received)}});
-        break;
-      case ScanAnswerError::Kind::invalidResult:
-        logProbes(m_logger, error.checked, scanID);
-        m_logger.event("scan.invalid_result",
-                       {{"scan", scanID}, {"rows", static_cast<std::int64_t>(error.rows)}});
-        break;
-    }
-    return Run::failure(AuditFailure::malformed());
-  }
-  logProbes(m_logger, *answer, scanID);
   const std::vector<Probe>& probes = answer->probes;
   const auto elapsed =
       std::chrono::duration_cast<std::chrono::milliseconds>(m_options.bootClock() - start);
   m_logger.event("scan.decoded", {{"scan", scanID},
-                                  {"bytes", static_cast<std::int64_t>(output.size())},
+                                  {"bytes", static_cast<std::int64_t>(output->size())},
                                   {"probes", static_cast<std::int64_t>(probes.size())},
                                   {"elapsed_ms", static_cast<std::int64_t>(elapsed.count())}});
   if (stop.stop_requested()) return Run::failure(ScanCancelled{});
 
   if (rules().accept(answer->rules)) return Run::failure(CatalogRejected{});
   return recordOnExecutor(probes, scanID);
+}
+
+std::string AuditService::requestFor(std::int64_t scanID, bool deep,
+                                     const std::vector<std::string>& sources) {
+  const SignedRuleCatalog* sent = rules().sent();
+  const std::optional<std::string> payload =
+      sent != nullptr ? std::optional<std::string>(sent->payload()) : std::nullopt;
+  std::optional<AdminTrustMap> trust;
+  const bool certificates =
+      sources.empty() || std::find(sources.begin(), sources.end(), "certificates") != sources.end();
+  if (certificates) {
+    contracts::AppLogger& trustLogger =
+        m_options.trustLogger ? *m_options.trustLogger : contracts::AppLogger::shared();
+    trust = adminTrustSettings(*m_options.adminTrust, trustLogger);
+  }
+  return scanRequest(scanID, deep, sources, payload, trust);
+}
+
+base::Result<std::string, AuditService::RunError> AuditService::runProcess(
+    const std::string& request, const std::stop_token& stop) {
+  using Output = base::Result<std::string, RunError>;
+  WorkerProcess::Options launch;
+  launch.executable = m_executable;
+  launch.home = m_options.home ? *m_options.home : contracts::userHomeDirectory().string();
+  launch.timeout = m_options.workerTimeout;
+  launch.grace = m_options.workerGrace;
+  launch.outputLimit = static_cast<std::size_t>(AuditFailure::kMaxWorkerOutput);
+  auto ran = WorkerProcess::run(launch, request, stop);
+  if (!ran) return Output::failure(ran.error());
+  WorkerProcess::Outcome& outcome = *ran;
+  switch (outcome.kind) {
+    case WorkerProcess::Outcome::Kind::stopped:
+      return Output::failure(ScanCancelled{});
+    case WorkerProcess::Outcome::Kind::failed:
+      return Output::failure(outcome.error);
+    case WorkerProcess::Outcome::Kind::oversize:
+      return Output::failure(AuditFailure::oversize());
+    case WorkerProcess::Outcome::Kind::finished:
+      break;
+  }
+  if (stop.stop_requested()) return Output::failure(ScanCancelled{});
+  if (outcome.status != 0) return Output::failure(AuditFailure::worker(outcome.status));
+  return std::move(outcome.output);
+}
+
+base::Result<ScanAnswer, AuditService::RunError> AuditService::classifyAnswer(
+    const std::string& output, std::int64_t scanID, const std::vector<std::string>& sources,
+    bool catalogSent) {
+  using Answer = base::Result<ScanAnswer, RunError>;
+  auto answer = decodeScanAnswer(output, scanID, sources, catalogSent);
+  if (answer) {
+    logProbes(m_logger, *answer, scanID);
+    return std::move(*answer);
+  }
+  const ScanAnswerError& error = answer.error();
+  switch (error.kind) {
+    case ScanAnswerError::Kind::catalogRejected:
+      return Answer::failure(CatalogRejected{});
+    case ScanAnswerError::Kind::decode:
+      return Answer::failure(error.decode);
+    case ScanAnswerError::Kind::malformed:
+      break;
+    case ScanAnswerError::Kind::sourceMismatch:
+      m_logger.event("scan.source_mismatch",
+                     {{"scan", scanID},
+                      {"expected", static_cast<std::int64_t>(error.expected)},
+                      {"received", static_cast<std::int64_t>(error.received)}});
+      break;
+    case ScanAnswerError::Kind::invalidResult:
+      logProbes(m_logger, error.checked, scanID);
+      m_logger.event("scan.invalid_result",
+                     {{"scan", scanID}, {"rows", static_cast<std::int64_t>(error.rows)}});
+      break;
+  }
+  return Answer::failure(AuditFailure::malformed());
 }
 
 ScanResult AuditService::record(const std::vector<Probe>& probes, std::int64_t scanID) {
@@ -341,11 +353,11 @@ ScanResult AuditService::recordOnExecutor(const std::vector<Probe>& probes, std:
   return result;
 }
 
-Result<std::monostate, HistoryError> AuditService::clear() {
+base::Result<std::monostate, HistoryError> AuditService::clear() {
   Turn turn(*this, {});
   if (!m_history) {
     auto opened = History::open(m_options.directory);
-    if (!opened) return Result<std::monostate, HistoryError>::failure(opened.error());
+    if (!opened) return base::Result<std::monostate, HistoryError>::failure(opened.error());
     m_history.emplace(std::move(*opened));
   }
   return m_history->clear();

@@ -33,7 +33,7 @@
 //   ScanCancelled when `stop` was requested (no "scan.failed" event). Every other failure logs
 //   "scan.failed.<worker|rpc|missing_worker|oversize|decode|io>" with "scan" and "code".
 //
-// Deviation: the watchdog also holds when a descendant of the worker keeps its output open or the
+// The watchdog also holds when a descendant of the worker keeps its output open or the
 // worker ignores SIGTERM: the reads and waits are polls bounded by the deadline; SIGTERM goes to
 // the worker's process group at workerTimeout, SIGKILL at workerTimeout + workerGrace, and the
 // run ends as a worker failure no later than workerTimeout + 2 × workerGrace.
@@ -69,11 +69,12 @@
 #include "DecodeError.h"
 #include "History.h"
 #include "Probe.h"
-#include "Result.h"
 #include "RuleRefresh.h"
 #include "RuleStore.h"
+#include "ScanAnswer.h"
 #include "ScanResult.h"
 #include "Text.h"
+#include "base/Result.h"
 
 namespace zorvan::auditcore {
 
@@ -120,11 +121,11 @@ class AuditService {
   AuditService(const AuditService&) = delete;
   AuditService& operator=(const AuditService&) = delete;
 
-  Result<ScanResult, ScanError> scan(bool deep, std::vector<std::string> sources,
-                                     std::string_view reason, std::stop_token stop = {});
+  base::Result<ScanResult, ScanError> scan(bool deep, std::vector<std::string> sources,
+                                           std::string_view reason, std::stop_token stop = {});
   bool refreshRules(bool manual, std::stop_token stop = {});
   ScanResult record(const std::vector<Probe>& probes, std::int64_t scanID);
-  Result<std::monostate, HistoryError> clear();
+  base::Result<std::monostate, HistoryError> clear();
 
  private:
   struct CatalogRejected {};
@@ -136,9 +137,19 @@ class AuditService {
   void leave();
 
   RuleStore& rules();
-  Result<ScanResult, RunError> runWorker(std::int64_t scanID, bool deep,
-                                         const std::vector<std::string>& sources,
-                                         std::string_view reason, const std::stop_token& stop);
+  // One worker run: the request, the process, the answer's classification, the recording.
+  base::Result<ScanResult, RunError> runWorker(std::int64_t scanID, bool deep,
+                                               const std::vector<std::string>& sources,
+                                               std::string_view reason,
+                                               const std::stop_token& stop);
+  std::string requestFor(std::int64_t scanID, bool deep, const std::vector<std::string>& sources);
+  // The worker's output, or why there is none to read.
+  base::Result<std::string, RunError> runProcess(const std::string& request,
+                                                 const std::stop_token& stop);
+  // The checked answer (its records logged), or the failure the answer stands for.
+  base::Result<ScanAnswer, RunError> classifyAnswer(const std::string& output, std::int64_t scanID,
+                                                    const std::vector<std::string>& sources,
+                                                    bool catalogSent);
   ScanResult recordOnExecutor(const std::vector<Probe>& probes, std::int64_t scanID);
   void logFailure(const ScanError& error, std::int64_t scanID);
 

@@ -82,9 +82,10 @@ class BaselineReader {
     return false;
   }
 
-  Result<Baseline, DecodeError> result() {
-    if (m_syntaxError) return Result<Baseline, DecodeError>::failure({DecodeError::kSyntax, ""});
-    if (m_error) return Result<Baseline, DecodeError>::failure(std::move(*m_error));
+  base::Result<Baseline, DecodeError> result() {
+    if (m_syntaxError)
+      return base::Result<Baseline, DecodeError>::failure({DecodeError::kSyntax, ""});
+    if (m_error) return base::Result<Baseline, DecodeError>::failure(std::move(*m_error));
     return std::move(m_baseline);
   }
 
@@ -327,7 +328,7 @@ std::string encodeBaseline(const Baseline& baseline) {
   return out;
 }
 
-Result<Baseline, DecodeError> decodeBaseline(std::string_view body) {
+base::Result<Baseline, DecodeError> decodeBaseline(std::string_view body) {
   // The stored bodies are all of the canonical form; the full reader takes over for the rest.
   if (std::optional<Baseline> baseline = CanonicalReader(body).read()) return std::move(*baseline);
   BaselineReader reader;

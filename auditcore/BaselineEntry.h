@@ -22,7 +22,7 @@
 #include <string_view>
 
 #include "DecodeError.h"
-#include "Result.h"
+#include "base/Result.h"
 
 namespace zorvan::auditcore {
 
@@ -42,6 +42,6 @@ struct BaselineEntry {
 using Baseline = std::map<std::string, BaselineEntry>;
 
 std::string encodeBaseline(const Baseline& baseline);
-Result<Baseline, DecodeError> decodeBaseline(std::string_view body);
+base::Result<Baseline, DecodeError> decodeBaseline(std::string_view body);
 
 }  // namespace zorvan::auditcore

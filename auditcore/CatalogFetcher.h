@@ -29,9 +29,9 @@
 #include <stop_token>
 #include <string>
 
-#include "Result.h"
 #include "SignedRuleCatalog.h"
 #include "WebAddress.h"
+#include "base/Result.h"
 
 namespace zorvan::auditcore {
 
@@ -59,7 +59,7 @@ struct FetchError {
   bool operator==(const FetchError&) const = default;
 };
 
-using FetchResult = Result<std::string, FetchError>;
+using FetchResult = base::Result<std::string, FetchError>;
 
 class CatalogFetcher {
  public:

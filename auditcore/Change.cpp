@@ -4,7 +4,8 @@
 
 namespace zorvan::auditcore {
 
-Result<Change, DecodeError> Change::decode(const nlohmann::json& value, const std::string& path) {
+base::Result<Change, DecodeError> Change::decode(const nlohmann::json& value,
+                                                 const std::string& path) {
   Change change;
   JsonFields fields(value, path);
   fields.required("id", change.id);
@@ -17,7 +18,7 @@ Result<Change, DecodeError> Change::decode(const nlohmann::json& value, const st
   fields.required("after", change.after);
   fields.required("risk", change.risk);
   fields.optional("service", change.service);
-  if (!fields.ok()) return Result<Change, DecodeError>::failure(*fields.error());
+  if (!fields.ok()) return base::Result<Change, DecodeError>::failure(*fields.error());
   return change;
 }
 

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "DecodeError.h"
-#include "Result.h"
+#include "base/Result.h"
 
 namespace zorvan::auditcore {
 
@@ -32,8 +32,8 @@ struct Change {
 
   bool operator==(const Change&) const = default;
 
-  static Result<Change, DecodeError> decode(const nlohmann::json& value,
-                                            const std::string& path = {});
+  static base::Result<Change, DecodeError> decode(const nlohmann::json& value,
+                                                  const std::string& path = {});
   nlohmann::ordered_json toJson() const;
 };
 

@@ -1,9 +1,5 @@
 #include "DiagnosticsLog.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <array>
 #include <cerrno>
 #include <functional>
@@ -13,6 +9,7 @@
 #include "JsonFields.h"
 #include "Text.h"
 #include "Vocabulary.h"
+#include "base/Files.h"
 
 namespace zorvan::auditcore {
 
@@ -239,34 +236,6 @@ std::vector<std::string_view> nonEmptyParts(std::string_view text, char separato
   return parts;
 }
 
-// The whole file when it is a regular file of at most the limit, reached without following a
-// final symbolic link; nothing otherwise.
-std::optional<std::string> readLogFile(const std::filesystem::path& file) {
-  const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
-  struct stat info {};
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 0 ||
-      static_cast<std::uintmax_t>(info.st_size) > kDiagnosticsMaxFileBytes) {
-    ::close(fd);
-    return std::nullopt;
-  }
-  std::string bytes(kDiagnosticsMaxFileBytes, '\0');
-  std::size_t filled = 0;
-  while (filled < bytes.size()) {
-    const ssize_t got = ::read(fd, bytes.data() + filled, bytes.size() - filled);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      ::close(fd);
-      return std::nullopt;
-    }
-    if (got == 0) break;
-    filled += static_cast<std::size_t>(got);
-  }
-  ::close(fd);
-  bytes.resize(filled);
-  return bytes;
-}
-
 }  // namespace
 
 bool isAllowedEventCode(std::string_view code) {
@@ -315,7 +284,7 @@ std::vector<DiagnosticsEntry> readEventLog(const std::filesystem::path& folder) 
   for (int generation = kGenerations; generation >= 0; --generation) {
     const std::string name =
         generation == 0 ? std::string("events.log") : "events.log." + std::to_string(generation);
-    const std::optional<std::string> bytes = readLogFile(folder / name);
+    const auto bytes = base::readRegularFile(folder / name, kDiagnosticsMaxFileBytes);
     if (!bytes) continue;
     for (std::string_view line : nonEmptyParts(*bytes, '\n')) {
       if (line.size() > kDiagnosticsMaxLineBytes) continue;

@@ -30,7 +30,8 @@ bool Finding::isValid(const Finding& row) {
          isHexDigits(row.id);
 }
 
-Result<Finding, DecodeError> Finding::decode(const nlohmann::json& value, const std::string& path) {
+base::Result<Finding, DecodeError> Finding::decode(const nlohmann::json& value,
+                                                   const std::string& path) {
   Finding row;
   JsonFields fields(value, path);
   fields.required("id", row.id);
@@ -48,7 +49,7 @@ Result<Finding, DecodeError> Finding::decode(const nlohmann::json& value, const 
   fields.optional("origin", row.origin);
   fields.optional("observed", row.observed);
   fields.optional("teamApps", row.teamApps);
-  if (!fields.ok()) return Result<Finding, DecodeError>::failure(*fields.error());
+  if (!fields.ok()) return base::Result<Finding, DecodeError>::failure(*fields.error());
   return row;
 }
 

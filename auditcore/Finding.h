@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "DecodeError.h"
-#include "Result.h"
+#include "base/Result.h"
 
 namespace zorvan::auditcore {
 
@@ -57,8 +57,8 @@ struct Finding {
   // exactly 32 hexadecimal characters (either case); checked in that order.
   static bool isValid(const Finding& row);
 
-  static Result<Finding, DecodeError> decode(const nlohmann::json& value,
-                                             const std::string& path = {});
+  static base::Result<Finding, DecodeError> decode(const nlohmann::json& value,
+                                                   const std::string& path = {});
   nlohmann::ordered_json toJson() const;
 };
 

@@ -1,8 +1,6 @@
 #include "History.h"
 
 #include <fcntl.h>
-#include <openssl/evp.h>
-#include <openssl/rand.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,14 +13,15 @@
 #include <cmath>
 #include <cstdlib>
 #include <iterator>
-#include <random>
 #include <set>
 #include <span>
 #include <utility>
 
-#include "Product.h"
 #include "Snapshot.h"
 #include "Vocabulary.h"
+#include "base/Files.h"
+#include "base/Random.h"
+#include "base/Sha256.h"
 
 namespace zorvan::auditcore {
 
@@ -52,21 +51,6 @@ HistoryError databaseFailure(int code) {
 
 std::error_code systemError(int code) { return {code, std::system_category()}; }
 
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : m_fd(fd) {}
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  ~Descriptor() {
-    if (m_fd >= 0) ::close(m_fd);
-  }
-  int get() const { return m_fd; }
-  explicit operator bool() const { return m_fd >= 0; }
-
- private:
-  int m_fd;
-};
-
 template <std::size_t N>
 bool isMember(const std::array<std::string_view, N>& words, std::string_view word) {
   return std::find(words.begin(), words.end(), word) != words.end();
@@ -74,26 +58,6 @@ bool isMember(const std::array<std::string_view, N>& words, std::string_view wor
 
 bool isSource(std::string_view source) {
   return isMember(vocabulary::kProbeSources, source) || source == vocabulary::kActivitySource;
-}
-
-// A random (version 4) UUID in its canonical upper-case form, 8-4-4-4-12 digits.
-std::string randomUuid() {
-  std::array<unsigned char, 16> bytes{};
-  if (RAND_bytes(bytes.data(), static_cast<int>(bytes.size())) != 1) {
-    std::random_device device;
-    for (auto& b : bytes) b = static_cast<unsigned char>(device() & 0xffu);
-  }
-  bytes[6] = static_cast<unsigned char>((bytes[6] & 0x0fu) | 0x40u);
-  bytes[8] = static_cast<unsigned char>((bytes[8] & 0x3fu) | 0x80u);
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  std::string out;
-  out.reserve(36);
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    if (i == 4 || i == 6 || i == 8 || i == 10) out.push_back('-');
-    out.push_back(kDigits[bytes[i] >> 4]);
-    out.push_back(kDigits[bytes[i] & 0x0fu]);
-  }
-  return out;
 }
 
 // The shortest text that reads back as the same double; SQLite's REAL affinity stores it as
@@ -123,17 +87,6 @@ T parsedOrZero(std::string_view text) {
   return value;
 }
 
-// Makes the folder and its missing parents, each 0700; existing ones are left alone.
-std::error_code makeFolders(const std::string& folder) {
-  std::size_t slash = folder.find('/', 1);
-  for (;;) {
-    const std::string prefix = folder.substr(0, slash);
-    if (::mkdir(prefix.c_str(), 0700) != 0 && errno != EEXIST) return systemError(errno);
-    if (slash == std::string::npos) return {};
-    slash = folder.find('/', slash + 1);
-  }
-}
-
 // Checks the data folder and creates the database file with its final mode; gives the path to
 // hand to SQLite. SQLite opens the file again itself, without following a link, so a link put in
 // its place afterwards is refused there as well.
@@ -141,38 +94,27 @@ Status prepareDatabaseFile(const std::filesystem::path& directory, std::string& 
   std::string folder = directory.string();
   while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
   if (folder.empty()) return systemError(ENOENT);
-  if (const std::error_code error = makeFolders(folder)) return error;
-
-  struct stat info {};
-  if (::lstat(folder.c_str(), &info) != 0) return systemError(errno);
-  if (S_ISLNK(info.st_mode)) return systemError(ELOOP);
-  if (!S_ISDIR(info.st_mode)) return systemError(ENOTDIR);
+  // Something other than a folder in its place is named by the check that follows.
+  if (const std::error_code error = base::makeFolders(folder); error && error.value() != EEXIST) {
+    return error;
+  }
+  if (const std::error_code error = base::checkOwnedFolder(folder)) return error;
 
   char* resolved = ::realpath(folder.c_str(), nullptr);
   if (resolved == nullptr) return databaseFailure(SQLITE_CANTOPEN);
   std::string real(resolved);
   std::free(resolved);
 
-  const Descriptor dir(::open(real.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-  if (!dir) return systemError(errno);
-  if (::fstat(dir.get(), &info) != 0) return systemError(errno);
-  if (!S_ISDIR(info.st_mode)) return systemError(ENOTDIR);
-  if (info.st_uid != ::geteuid()) return systemError(EPERM);
-
+  auto dir = base::openOwnedFolder(real);
+  if (!dir) return dir.error();
   const std::string name(History::kFileName);
-  int fd =
-      ::openat(dir.get(), name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0 && errno == EEXIST) {
-    fd = ::openat(dir.get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  auto file = base::openPrivateFile(name, O_RDONLY, dir->get());
+  if (!file) {
+    const int error = file.error().value();
+    return databaseFailure(error == ELOOP ? SQLITE_CANTOPEN_SYMLINK : SQLITE_CANTOPEN);
   }
-  if (fd < 0) return databaseFailure(errno == ELOOP ? SQLITE_CANTOPEN_SYMLINK : SQLITE_CANTOPEN);
-  const Descriptor file(fd);
-  if (::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
-    return databaseFailure(SQLITE_CANTOPEN);
-  }
-  // A fresh file already has 0600 unless the umask took owner bits away; an older file may have
-  // been made with another mode.
-  if ((info.st_mode & 07777) != 0600 && ::fchmod(file.get(), 0600) != 0) {
+  // An older file may have been made with another mode.
+  if ((file->facts.st_mode & 07777) != 0600 && ::fchmod(file->fd.get(), 0600) != 0) {
     return databaseFailure(SQLITE_PERM);
   }
   databasePath = (real == "/" ? std::string() : real) + "/" + name;
@@ -180,41 +122,6 @@ Status prepareDatabaseFile(const std::filesystem::path& directory, std::string& 
 }
 
 }  // namespace
-
-// SHA-256 as lower-case hex of texts joined without separator, the same value as
-// Product::digest of the joined text. It keeps one fetched algorithm and one context, since a
-// call of record digests two texts per row.
-class History::Sha256Hex {
- public:
-  Sha256Hex() : m_md(EVP_MD_fetch(nullptr, "SHA256", nullptr)), m_context(EVP_MD_CTX_new()) {}
-  Sha256Hex(const Sha256Hex&) = delete;
-  Sha256Hex& operator=(const Sha256Hex&) = delete;
-  ~Sha256Hex() {
-    EVP_MD_CTX_free(m_context);
-    EVP_MD_free(m_md);
-  }
-
-  std::string operator()(std::initializer_list<std::string_view> parts) {
-    std::array<unsigned char, EVP_MAX_MD_SIZE> hash{};
-    unsigned int length = 0;
-    bool ok =
-        m_md != nullptr && m_context != nullptr && EVP_DigestInit_ex(m_context, m_md, nullptr) == 1;
-    for (const std::string_view part : parts) {
-      ok = ok && EVP_DigestUpdate(m_context, part.data(), part.size()) == 1;
-    }
-    ok = ok && EVP_DigestFinal_ex(m_context, hash.data(), &length) == 1;
-    if (!ok) {
-      std::string joined;
-      for (const std::string_view part : parts) joined.append(part);
-      return contracts::Product::digest(joined);
-    }
-    return contracts::Product::hexEncode(std::span<const std::uint8_t>(hash.data(), length));
-  }
-
- private:
-  EVP_MD* m_md;
-  EVP_MD_CTX* m_context;
-};
 
 struct History::Statement {
   Statement() = default;
@@ -238,7 +145,7 @@ struct History::RecordCall {
   double now;
   const std::string& ruleVersion;
   std::vector<Change> inserted = {};
-  Sha256Hex digest = {};
+  base::Sha256 digest = {};
   Statement insertEvent = {};
 };
 
@@ -265,8 +172,8 @@ History::~History() {
   if (m_db != nullptr) sqlite3_close(m_db);
 }
 
-Result<History, HistoryError> History::open(const std::filesystem::path& directory) {
-  using Opened = Result<History, HistoryError>;
+base::Result<History, HistoryError> History::open(const std::filesystem::path& directory) {
+  using Opened = base::Result<History, HistoryError>;
   std::string path;
   if (Status failed = prepareDatabaseFile(directory, path)) return Opened::failure(*failed);
 
@@ -305,8 +212,9 @@ History::Status History::initialize() {
   }
   if ((failed = execute(kObservationIndex))) return failed;
 
-  const std::string drawn = randomUuid();
-  if ((failed = query("INSERT OR IGNORE INTO meta VALUES('installation',?)", {drawn}))) {
+  const auto drawn = base::randomUuid();
+  if (!drawn) return drawn.error();
+  if ((failed = query("INSERT OR IGNORE INTO meta VALUES('installation',?)", {*drawn}))) {
     return failed;
   }
   return query("SELECT v FROM meta WHERE k='installation'", {}, [&](const Row& row) -> Status {
@@ -402,10 +310,10 @@ std::string History::entryKey(std::string_view installation, std::string_view ro
   std::string text;
   text.reserve(installation.size() + rowId.size());
   text.append(installation).append(rowId);
-  return contracts::Product::digest(text);
+  return base::sha256Hex(text);
 }
 
-BaselineEntry History::entryOf(const Finding& row, Sha256Hex& digest) const {
+BaselineEntry History::entryOf(const Finding& row, base::Sha256& digest) const {
   BaselineEntry entry;
   entry.category = row.category;
   entry.kind = row.kind;
@@ -413,16 +321,16 @@ BaselineEntry History::entryOf(const Finding& row, Sha256Hex& digest) const {
   entry.risk = row.risk;
   entry.activity = row.isActivity();
   if (!entry.activity) {
-    entry.revision = digest({m_installation, row.revision, row.name, row.info, row.vendor});
+    entry.revision = digest.hex({m_installation, row.revision, row.name, row.info, row.vendor});
   }
   entry.service = row.service();
   return entry;
 }
 
-Result<std::vector<Change>, HistoryError> History::record(const std::vector<Probe>& probes,
-                                                          TimePoint at,
-                                                          const std::string& ruleVersion) {
-  using Recorded = Result<std::vector<Change>, HistoryError>;
+base::Result<std::vector<Change>, HistoryError> History::record(const std::vector<Probe>& probes,
+                                                                TimePoint at,
+                                                                const std::string& ruleVersion) {
+  using Recorded = base::Result<std::vector<Change>, HistoryError>;
   m_protectedProfileBaseline = false;
   m_ruleRebaselines = 0;
   const double now = std::chrono::duration<double>(at.time_since_epoch()).count();
@@ -496,7 +404,7 @@ History::Status History::recordProbe(const Probe& probe, RecordCall& call) {
   Baseline current;
   std::map<std::string, double> observedAt;
   for (const Finding& row : probe.rows) {
-    std::string key = call.digest({m_installation, row.id});
+    std::string key = call.digest.hex({m_installation, row.id});
     BaselineEntry entry = entryOf(row, call.digest);
     if (entry.activity && row.observed) {
       const double seen = static_cast<double>(*row.observed);
@@ -593,9 +501,9 @@ History::Status History::recordProbe(const Probe& probe, RecordCall& call) {
   return std::nullopt;
 }
 
-Result<bool, HistoryError> History::allowsProfileBaseline(const Probe& probe,
-                                                          std::string_view enrollment) {
-  using Allowed = Result<bool, HistoryError>;
+base::Result<bool, HistoryError> History::allowsProfileBaseline(const Probe& probe,
+                                                                std::string_view enrollment) {
+  using Allowed = base::Result<bool, HistoryError>;
   const char* kWriteScope = "INSERT OR REPLACE INTO meta VALUES('profileDeviceScope',?)";
   const auto allow = [&](std::string_view flag) -> Allowed {
     if (Status failed = query(kWriteScope, {flag})) return Allowed::failure(*failed);
@@ -617,8 +525,8 @@ Result<bool, HistoryError> History::allowsProfileBaseline(const Probe& probe,
   return allow("0");
 }
 
-Result<std::vector<Change>, HistoryError> History::events() {
-  using Read = Result<std::vector<Change>, HistoryError>;
+base::Result<std::vector<Change>, HistoryError> History::events() {
+  using Read = base::Result<std::vector<Change>, HistoryError>;
   std::vector<Change> changes;
   const Status failed = query(kSelectEvents, {}, [&](const Row& row) -> Status {
     if (row.size() < 11) return std::nullopt;
@@ -651,15 +559,16 @@ Result<std::vector<Change>, HistoryError> History::events() {
   return changes;
 }
 
-Result<std::monostate, HistoryError> History::clear() {
-  using Cleared = Result<std::monostate, HistoryError>;
-  const std::string fresh = randomUuid();
+base::Result<std::monostate, HistoryError> History::clear() {
+  using Cleared = base::Result<std::monostate, HistoryError>;
+  const auto fresh = base::randomUuid();
+  if (!fresh) return Cleared::failure(fresh.error());
   const Status failed = transaction([&]() -> Status {
     if (Status deleteFailed = execute(kClear)) return deleteFailed;
-    return query("UPDATE meta SET v=? WHERE k='installation'", {fresh});
+    return query("UPDATE meta SET v=? WHERE k='installation'", {*fresh});
   });
   if (failed) return Cleared::failure(*failed);
-  m_installation = fresh;
+  m_installation = *fresh;
   return std::monostate{};
 }
 

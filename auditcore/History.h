@@ -42,8 +42,9 @@
 #include "Change.h"
 #include "DecodeError.h"
 #include "Probe.h"
-#include "Result.h"
 #include "Text.h"
+#include "base/Result.h"
+#include "base/Sha256.h"
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -75,7 +76,7 @@ class History {
       "category TEXT,kind TEXT,action TEXT,prior TEXT,current TEXT,risk INTEGER);\n"
       "CREATE INDEX IF NOT EXISTS recent ON events(time);";
 
-  static Result<History, HistoryError> open(const std::filesystem::path& directory);
+  static base::Result<History, HistoryError> open(const std::filesystem::path& directory);
 
   History(History&& other) noexcept;
   History& operator=(History&& other) noexcept;
@@ -96,16 +97,17 @@ class History {
   // status is not "ok" are skipped (an "agentLogs" probe also counts under "partial" and "limit");
   // a counted probe that fails Probe::isValid fails the call with `malformed`. After any error
   // nothing of the call is kept.
-  Result<std::vector<Change>, HistoryError> record(const std::vector<Probe>& probes, TimePoint at,
-                                                   const std::string& ruleVersion);
+  base::Result<std::vector<Change>, HistoryError> record(const std::vector<Probe>& probes,
+                                                         TimePoint at,
+                                                         const std::string& ruleVersion);
 
   // The newest events, at most kEventLimit, newest first (equal times: larger id first). Rows
   // outside the record vocabularies are skipped silently; an unparsable time or risk reads as 0.
-  Result<std::vector<Change>, HistoryError> events();
+  base::Result<std::vector<Change>, HistoryError> events();
 
   // Removes every baseline, event, the profile-scope flag and the per-source rule versions, and
   // draws a new installation identifier, in one transaction; on failure the old one stays.
-  Result<std::monostate, HistoryError> clear();
+  base::Result<std::monostate, HistoryError> clear();
 
   // SHA-256 hex of the installation identifier followed by a row's 32-digit id: a row's baseline
   // key and the `reference` of its events.
@@ -117,7 +119,6 @@ class History {
   using Row = std::vector<std::string_view>;
   using RowHandler = std::function<Status(const Row&)>;
 
-  class Sha256Hex;
   struct Statement;
   struct RecordCall;
 
@@ -134,8 +135,9 @@ class History {
   Status transaction(const std::function<Status()>& body);
 
   Status recordProbe(const Probe& probe, RecordCall& call);
-  Result<bool, HistoryError> allowsProfileBaseline(const Probe& probe, std::string_view enrollment);
-  BaselineEntry entryOf(const Finding& row, Sha256Hex& digest) const;
+  base::Result<bool, HistoryError> allowsProfileBaseline(const Probe& probe,
+                                                         std::string_view enrollment);
+  BaselineEntry entryOf(const Finding& row, base::Sha256& digest) const;
 
   sqlite3* m_db = nullptr;
   std::string m_installation;

@@ -1,37 +1,11 @@
 #include "Probe.h"
 
-#include <openssl/rand.h>
-
-#include <array>
-#include <random>
 #include <utility>
 
 #include "JsonFields.h"
+#include "base/Random.h"
 
 namespace zorvan::auditcore {
-
-namespace {
-
-// A random (version 4) UUID's 32 hex digits in upper case, without the dashes.
-std::string randomUuidHex() {
-  std::array<unsigned char, 16> bytes{};
-  if (RAND_bytes(bytes.data(), static_cast<int>(bytes.size())) != 1) {
-    std::random_device device;
-    for (auto& b : bytes) b = static_cast<unsigned char>(device() & 0xffu);
-  }
-  bytes[6] = static_cast<unsigned char>((bytes[6] & 0x0fu) | 0x40u);
-  bytes[8] = static_cast<unsigned char>((bytes[8] & 0x3fu) | 0x80u);
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  std::string out;
-  out.reserve(32);
-  for (unsigned char b : bytes) {
-    out.push_back(kDigits[b >> 4]);
-    out.push_back(kDigits[b & 0x0fu]);
-  }
-  return out;
-}
-
-}  // namespace
 
 std::string_view Probe::category() const {
   if (source == "profiles" || source == "enrollment") return "profiles";
@@ -76,13 +50,17 @@ bool Probe::isValid(const Probe& probe) {
   return true;
 }
 
-Probe Probe::activity(std::string kind, std::string name, TimePoint at) {
+base::Result<Probe, std::error_code> Probe::activity(std::string kind, std::string name,
+                                                     TimePoint at) {
+  auto uuid = base::randomUuid();
+  if (!uuid) return base::failure(uuid.error());
   Probe probe;
   probe.source = std::string(vocabulary::kActivitySource);
   probe.status = "ok";
   probe.read = 1;
   Finding row;
-  row.id = randomUuidHex();
+  std::erase(*uuid, '-');
+  row.id = std::move(*uuid);
   row.category = "agents";
   row.kind = std::move(kind);
   row.name = std::move(name);
@@ -92,8 +70,9 @@ Probe Probe::activity(std::string kind, std::string name, TimePoint at) {
   return probe;
 }
 
-Result<Probe, DecodeError> Probe::decode(const nlohmann::json& value, const std::string& path) {
-  using Decoded = Result<Probe, DecodeError>;
+base::Result<Probe, DecodeError> Probe::decode(const nlohmann::json& value,
+                                               const std::string& path) {
+  using Decoded = base::Result<Probe, DecodeError>;
   Probe probe;
   JsonFields fields(value, path);
   fields.required("source", probe.source);

@@ -14,13 +14,14 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "DecodeError.h"
 #include "Finding.h"
-#include "Result.h"
 #include "Text.h"
 #include "Vocabulary.h"
+#include "base/Result.h"
 
 namespace zorvan::auditcore {
 
@@ -56,11 +57,14 @@ struct Probe {
   static bool isValid(const Probe& probe);
 
   // One observed management activity as a record of its own: source "unified", one "agents" row
-  // in state "observed" with a fresh random id and `at` as the user's short date-and-time text.
-  static Probe activity(std::string kind, std::string name, TimePoint at);
+  // in state "observed" with a fresh random id (a random UUID's 32 hexadecimal digits in upper
+  // case) and `at` as the user's short date-and-time text. Fails only when the kernel gives no
+  // random bytes.
+  static base::Result<Probe, std::error_code> activity(std::string kind, std::string name,
+                                                       TimePoint at);
 
-  static Result<Probe, DecodeError> decode(const nlohmann::json& value,
-                                           const std::string& path = {});
+  static base::Result<Probe, DecodeError> decode(const nlohmann::json& value,
+                                                 const std::string& path = {});
   nlohmann::ordered_json toJson() const;
 };
 

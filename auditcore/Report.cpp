@@ -9,6 +9,7 @@
 #include "Product.h"
 #include "ReportTime.h"
 #include "Vocabulary.h"
+#include "base/Sha256.h"
 
 namespace zorvan::auditcore {
 
@@ -141,7 +142,7 @@ std::string json(const Snapshot& snapshot, const std::vector<Change>& changes, s
 std::string Report::pseudonym(std::string_view installation) {
   std::string text(kPseudonymPrefix);
   text += installation;
-  return contracts::Product::digest(text).substr(0, kPseudonymLength);
+  return base::sha256Hex(text).substr(0, kPseudonymLength);
 }
 
 std::string Report::make(const Snapshot& snapshot, const std::vector<Change>& events,

@@ -52,7 +52,7 @@ class RuleStore {
   const std::string& currentVersion() const;
 
   // Verifies downloaded or cached bytes with this store's key and product.
-  Result<SignedRuleCatalog, SignedRuleCatalog::Error> verify(std::string_view bytes) const;
+  base::Result<SignedRuleCatalog, SignedRuleCatalog::Error> verify(std::string_view bytes) const;
 
   // Makes `catalog` pending (replacing an older pending one) when it is newer than
   // currentVersion(); returns whether it was staged.

@@ -14,7 +14,7 @@ namespace {
 
 constexpr std::int64_t kIncompatibleCatalog = -32602;
 
-using Checked = Result<ScanAnswer, ScanAnswerError>;
+using Checked = base::Result<ScanAnswer, ScanAnswerError>;
 
 Checked failed(ScanAnswerError::Kind kind) {
   ScanAnswerError error;
@@ -50,8 +50,8 @@ struct Response {
   std::optional<std::string> rules;
 };
 
-Result<Response, DecodeError> decodeResponse(const nlohmann::json& answer) {
-  using Decoded = Result<Response, DecodeError>;
+base::Result<Response, DecodeError> decodeResponse(const nlohmann::json& answer) {
+  using Decoded = base::Result<Response, DecodeError>;
   Response response;
   JsonFields fields(answer, "");
   fields.required("id", response.id);
@@ -81,9 +81,10 @@ std::int64_t settleRows(Probe& probe) {
 
 }  // namespace
 
-Result<ScanAnswer, ScanAnswerError> decodeScanAnswer(std::string_view bytes, std::int64_t scanID,
-                                                     std::span<const std::string> sources,
-                                                     bool catalogSent) {
+base::Result<ScanAnswer, ScanAnswerError> decodeScanAnswer(std::string_view bytes,
+                                                           std::int64_t scanID,
+                                                           std::span<const std::string> sources,
+                                                           bool catalogSent) {
   const nlohmann::json answer =
       nlohmann::json::parse(bytes.begin(), bytes.end(), nullptr, /*allow_exceptions=*/false);
   if (catalogSent && isCatalogRejection(answer, scanID)) {

@@ -26,7 +26,7 @@
 
 #include "DecodeError.h"
 #include "Probe.h"
-#include "Result.h"
+#include "base/Result.h"
 
 namespace zorvan::auditcore {
 
@@ -47,8 +47,9 @@ struct ScanAnswerError {
   ScanAnswer checked;        // invalidResult: the records before it
 };
 
-Result<ScanAnswer, ScanAnswerError> decodeScanAnswer(std::string_view bytes, std::int64_t scanID,
-                                                     std::span<const std::string> sources,
-                                                     bool catalogSent);
+base::Result<ScanAnswer, ScanAnswerError> decodeScanAnswer(std::string_view bytes,
+                                                           std::int64_t scanID,
+                                                           std::span<const std::string> sources,
+                                                           bool catalogSent);
 
 }  // namespace zorvan::auditcore

@@ -9,15 +9,16 @@
 #include <optional>
 #include <vector>
 
-#include "Base64.h"
 #include "JsonFields.h"
 #include "Product.h"
+#include "base/Base64.h"
+#include "base/OpenSsl.h"
 
 namespace zorvan::auditcore {
 
 namespace {
 
-using Catalog = Result<SignedRuleCatalog, SignedRuleCatalog::Error>;
+using Catalog = base::Result<SignedRuleCatalog, SignedRuleCatalog::Error>;
 
 Catalog failed(SignedRuleCatalog::Failure failure) {
   return Catalog::failure(SignedRuleCatalog::Error(failure));
@@ -25,20 +26,13 @@ Catalog failed(SignedRuleCatalog::Failure failure) {
 
 Catalog failed(DecodeError error) { return Catalog::failure(SignedRuleCatalog::Error(error)); }
 
-struct PkeyFree {
-  void operator()(EVP_PKEY* key) const { EVP_PKEY_free(key); }
-};
-struct MdCtxFree {
-  void operator()(EVP_MD_CTX* ctx) const { EVP_MD_CTX_free(ctx); }
-};
-
 bool verifyEd25519(std::string_view publicKey, std::string_view signature,
                    std::string_view message) {
-  const std::unique_ptr<EVP_PKEY, PkeyFree> key(EVP_PKEY_new_raw_public_key(
+  const base::openssl::Key key(EVP_PKEY_new_raw_public_key(
       EVP_PKEY_ED25519, nullptr, reinterpret_cast<const unsigned char*>(publicKey.data()),
       publicKey.size()));
   if (!key) return false;
-  const std::unique_ptr<EVP_MD_CTX, MdCtxFree> ctx(EVP_MD_CTX_new());
+  const base::openssl::DigestContext ctx(EVP_MD_CTX_new());
   if (!ctx || EVP_DigestVerifyInit(ctx.get(), nullptr, nullptr, nullptr, key.get()) != 1) {
     return false;
   }
@@ -102,12 +96,12 @@ bool SignedRuleCatalog::isValidVersion(std::string_view version) {
   return isVersionNumber(version.substr(0, dot)) && isVersionNumber(version.substr(dot + 1));
 }
 
-Result<SignedRuleCatalog, SignedRuleCatalog::Error> SignedRuleCatalog::verify(
+base::Result<SignedRuleCatalog, SignedRuleCatalog::Error> SignedRuleCatalog::verify(
     std::string_view envelope, std::string_view publicKey) {
   return verify(envelope, publicKey, contracts::Product::id());
 }
 
-Result<SignedRuleCatalog, SignedRuleCatalog::Error> SignedRuleCatalog::verify(
+base::Result<SignedRuleCatalog, SignedRuleCatalog::Error> SignedRuleCatalog::verify(
     std::string_view envelope, std::string_view publicKey, std::string_view productId) {
   if (envelope.size() > kMaxEnvelopeBytes) return failed(Failure::size);
 
@@ -122,9 +116,9 @@ Result<SignedRuleCatalog, SignedRuleCatalog::Error> SignedRuleCatalog::verify(
     fields.required("payload", payloadText);
     fields.required("signature", signatureText);
     if (!fields.ok()) return failed(*fields.error());
-    auto decodedPayload = decodeBase64(payloadText);
+    auto decodedPayload = base::decodeBase64(payloadText);
     if (!decodedPayload) return failed(DecodeError{DecodeError::kTypeMismatch, "payload"});
-    auto decodedSignature = decodeBase64(signatureText);
+    auto decodedSignature = base::decodeBase64(signatureText);
     if (!decodedSignature) return failed(DecodeError{DecodeError::kTypeMismatch, "signature"});
     payload = std::move(*decodedPayload);
     signature = std::move(*decodedSignature);
@@ -132,7 +126,7 @@ Result<SignedRuleCatalog, SignedRuleCatalog::Error> SignedRuleCatalog::verify(
 
   if (payload.size() > kMaxPayloadBytes) return failed(Failure::signature);
   if (signature.size() != kSignatureBytes) return failed(Failure::signature);
-  const auto key = decodeBase64(publicKey);
+  const auto key = base::decodeBase64(publicKey);
   if (!key || key->size() != 32) return failed(Failure::signature);
   if (!verifyEd25519(*key, signature, signedMessage(payload))) return failed(Failure::signature);
 

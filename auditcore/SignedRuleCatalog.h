@@ -23,7 +23,7 @@
 #include <variant>
 
 #include "DecodeError.h"
-#include "Result.h"
+#include "base/Result.h"
 
 namespace zorvan::auditcore {
 
@@ -48,11 +48,11 @@ class SignedRuleCatalog {
   static constexpr std::string_view kSigningLabel = "zorvan-rules-v1";
 
   // Verifies against the product identifier of Product (which loads the product facts).
-  static Result<SignedRuleCatalog, Error> verify(std::string_view envelope,
-                                                 std::string_view publicKey);
-  static Result<SignedRuleCatalog, Error> verify(std::string_view envelope,
-                                                 std::string_view publicKey,
-                                                 std::string_view productId);
+  static base::Result<SignedRuleCatalog, Error> verify(std::string_view envelope,
+                                                       std::string_view publicKey);
+  static base::Result<SignedRuleCatalog, Error> verify(std::string_view envelope,
+                                                       std::string_view publicKey,
+                                                       std::string_view productId);
 
   // The bytes the signature covers: kSigningLabel, "\n", the payload.
   static std::string signedMessage(std::string_view payload);

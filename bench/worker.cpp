@@ -8,7 +8,6 @@
 // Usage: bench-worker [runs] [scans]   (defaults 100 and 3)
 #include <fcntl.h>
 #include <ftw.h>
-#include <spawn.h>
 #include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -20,50 +19,19 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "audit/model/probe.h"
 #include "audit/model/runner.h"
 #include "audit/profiles/privacy_database.h"
+#include "base/Process.h"
 
 extern char** environ;
 
 namespace {
-
-// Starts the program with `input` on standard input and its output discarded; waits for it.
-bool runOnce(const std::string& program, const std::string& input) {
-  int in[2];
-  if (pipe(in) != 0) return false;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
-  posix_spawn_file_actions_addclose(&actions, in[1]);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
-  pid_t pid = 0;
-  const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ);
-  posix_spawn_file_actions_destroy(&actions);
-  close(in[0]);
-  if (rc == 0 && !input.empty()) {
-    if (write(in[1], input.data(), input.size()) < 0) perror("write");
-  }
-  close(in[1]);
-  int status = 0;
-  if (rc == 0) waitpid(pid, &status, 0);
-  return rc == 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-double secondsFor(int runs, const std::string& program, const std::string& input) {
-  const auto start = std::chrono::steady_clock::now();
-  for (int i = 0; i < runs; ++i) {
-    if (!runOnce(program, input)) {
-      std::fprintf(stderr, "%s failed\n", program.c_str());
-      std::exit(1);
-    }
-  }
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
 
 struct Usage {
   double wall = 0;  // seconds
@@ -71,11 +39,42 @@ struct Usage {
   long maxRssKib = 0;
 };
 
+// Runs argv with `input` on standard input and its output discarded; stops the bench when it
+// cannot start or does not exit 0.
+Usage runOnce(const std::vector<std::string>& argv, const std::string& input) {
+  zorvan::base::RunOptions options;
+  options.launch.program = argv[0];
+  options.launch.arguments.assign(argv.begin() + 1, argv.end());
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    options.launch.environment.emplace_back(*entry);
+  }
+  options.launch.input = zorvan::base::StreamTarget::pipe;
+  options.launch.output = zorvan::base::StreamTarget::null;
+  options.input = input;
+  const auto start = std::chrono::steady_clock::now();
+  const auto run = zorvan::base::runProcess(options);
+  if (!run || !run->exit || !run->exit->exited(0) || !run->usage) {
+    std::fprintf(stderr, "%s failed\n", argv[0].c_str());
+    std::exit(1);
+  }
+  Usage out;
+  out.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  out.cpu = run->usage->cpuSeconds;
+  out.maxRssKib = run->usage->maxRssKib;
+  return out;
+}
+
+double secondsFor(int runs, const std::string& program, const std::string& input) {
+  double total = 0;
+  for (int i = 0; i < runs; ++i) total += runOnce({program}, input).wall;
+  return total;
+}
+
 double seconds(const timeval& t) {
   return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
 }
 
-// Waits for the process and takes its resource use, children included.
+// Waits for a forked child and takes its resource use, children included.
 Usage waitFor(pid_t pid, std::chrono::steady_clock::time_point start) {
   int status = 0;
   rusage use{};
@@ -90,23 +89,9 @@ Usage waitFor(pid_t pid, std::chrono::steady_clock::time_point start) {
   return out;
 }
 
-// Starts argv with standard input from `in` and output to the null device.
-pid_t spawn(const std::vector<std::string>& argv, const std::string& in) {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, in.c_str(), O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  std::vector<char*> args;
-  for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
-  args.push_back(nullptr);
-  pid_t pid = 0;
-  const int rc = posix_spawn(&pid, argv[0].c_str(), &actions, nullptr, args.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) {
-    std::fprintf(stderr, "cannot start %s\n", argv[0].c_str());
-    std::exit(1);
-  }
-  return pid;
+std::string readWholeFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 // What the scan cannot do without: read every file of the fixture (the Mac's files and the tools'
@@ -179,20 +164,17 @@ int main(int argc, char** argv) {
   std::string folder = (std::filesystem::temp_directory_path() / "zorvan-bench-XXXXXX").string();
   if (mkdtemp(folder.data()) == nullptr) return 1;
   const std::string mac = folder + "/mac";
-  const auto made = std::chrono::steady_clock::now();
-  waitFor(spawn({"/usr/bin/python3", ZORVAN_REFERENCE_MAC_SCRIPT, "--size", "large", "--now",
-                 "1749988800", "--samples", ZORVAN_SAMPLES, mac},
-                "/dev/null"),
-          made);
-  std::printf("reference Mac generated        %.2f s\n",
-              std::chrono::duration<double>(std::chrono::steady_clock::now() - made).count());
+  const Usage made = runOnce({"/usr/bin/python3", ZORVAN_REFERENCE_MAC_SCRIPT, "--size", "large",
+                              "--now", "1749988800", "--samples", ZORVAN_SAMPLES, mac},
+                             "");
+  std::printf("reference Mac generated        %.2f s\n", made.wall);
+  const std::string request = readWholeFile(mac + "/request.json");
 
   std::vector<Usage> scanRuns;
   std::vector<Usage> baseRuns;
   for (int i = 0; i < scans + 1; ++i) {  // the first round warms the page cache
-    auto start = std::chrono::steady_clock::now();
-    const Usage scan = waitFor(spawn({ZORVAN_HARNESS_BINARY, mac}, mac + "/request.json"), start);
-    start = std::chrono::steady_clock::now();
+    const Usage scan = runOnce({ZORVAN_HARNESS_BINARY, mac}, request);
+    const auto start = std::chrono::steady_clock::now();
     const pid_t child = fork();
     if (child == 0) {
       readAndQuery(mac);

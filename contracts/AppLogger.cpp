@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <sys/file.h>
-#include <sys/random.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -13,9 +12,13 @@
 #include <cerrno>
 #include <future>
 #include <mutex>
+#include <span>
+#include <system_error>
 
 #include "Clock.h"
 #include "UserHome.h"
+#include "base/Files.h"
+#include "base/Random.h"
 
 namespace zorvan::contracts {
 namespace {
@@ -23,11 +26,15 @@ namespace {
 constexpr char kCurrentFile[] = "events.log";
 constexpr char kLockFile[] = ".rotate";
 
+// Throws std::system_error when the kernel gives no random bytes: a run number from a weaker
+// source could repeat across runs.
 std::int64_t drawRunNumber() {
   for (;;) {
     std::uint32_t value = 0;
-    const ssize_t got = getrandom(&value, sizeof value, 0);
-    if (got != static_cast<ssize_t>(sizeof value)) continue;  // EINTR before the pool is ready
+    const auto bytes = std::as_writable_bytes(std::span(&value, 1));
+    const std::error_code error =
+        base::randomBytes(std::span(reinterpret_cast<std::uint8_t*>(bytes.data()), bytes.size()));
+    if (error) throw std::system_error(error, "getrandom");
     value &= 0x7FFFFFFFu;
     if (value != 0) return value;
   }
@@ -62,21 +69,6 @@ bool rotate(const std::filesystem::path& directory) {
   }
   return true;
 }
-
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : m_fd(fd) {}
-  ~Descriptor() {
-    if (m_fd >= 0) close(m_fd);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int get() const { return m_fd; }
-  bool valid() const { return m_fd >= 0; }
-
- private:
-  int m_fd;
-};
 
 void lowerWriterPriority() {
   pthread_setname_np(pthread_self(), "com.zorvan.logs");
@@ -126,32 +118,15 @@ std::string formatEventLine(std::string_view name, const Metrics& metrics, std::
   return line;
 }
 
-bool makeFolders(const std::filesystem::path& directory, unsigned mode) {
-  // The folder nearly always exists: one mkdir call settles it, parents are walked only when
-  // something is missing.
-  const auto isFolder = [](const std::filesystem::path& path) {
-    struct stat info {};
-    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-  };
-  if (mkdir(directory.c_str(), static_cast<mode_t>(mode)) == 0) return true;
-  if (errno == EEXIST) return isFolder(directory);
-  if (errno != ENOENT) return false;
-  const auto parent = directory.parent_path();
-  if (parent.empty() || parent == directory || !makeFolders(parent, mode)) return false;
-  if (mkdir(directory.c_str(), static_cast<mode_t>(mode)) == 0) return true;
-  return errno == EEXIST && isFolder(directory);
-}
-
 EventWrite writeEventLine(const std::filesystem::path& directory, std::string_view line) {
-  if (!makeFolders(directory, 0700)) return EventWrite::noFolder;
+  if (base::makeFolders(directory, 0700)) return EventWrite::noFolder;
   if (line.size() > AppLogger::kMaxLineBytes) return EventWrite::tooLong;
 
-  Descriptor lock(open((directory / kLockFile).c_str(),
-                       O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600));
-  if (!lock.valid()) return EventWrite::noLock;
+  const auto lock = base::openPrivateFile(directory / kLockFile, O_WRONLY);
+  if (!lock) return EventWrite::noLock;
   int locked = 0;
   do {
-    locked = flock(lock.get(), LOCK_EX);
+    locked = flock(lock->fd.get(), LOCK_EX);
   } while (locked != 0 && errno == EINTR);
   if (locked != 0) return EventWrite::noLock;
 
@@ -163,21 +138,20 @@ EventWrite writeEventLine(const std::filesystem::path& directory, std::string_vi
     return EventWrite::rotationFailed;
   }
 
-  Descriptor file(open(current.c_str(),
-                       O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600));
-  if (!file.valid()) return EventWrite::openFailed;
-  struct stat info {};
-  if (fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_nlink != 1 ||
-      info.st_uid != getuid()) {
-    return EventWrite::refused;
+  const auto file = base::openPrivateFile(current, O_WRONLY | O_APPEND);
+  if (!file) {
+    // Something other than a regular file sits there: opened, but refused.
+    return file.error().value() == ENODEV ? EventWrite::refused : EventWrite::openFailed;
   }
-  if ((info.st_mode & 077) != 0 && fchmod(file.get(), 0600) != 0) return EventWrite::refused;
+  const struct stat& info = file->facts;
+  if (!base::isPrivateFile(info, getuid())) return EventWrite::refused;
+  if ((info.st_mode & 077) != 0 && fchmod(file->fd.get(), 0600) != 0) return EventWrite::refused;
 
-  const ssize_t written = write(file.get(), line.data(), line.size());
+  const ssize_t written = write(file->fd.get(), line.data(), line.size());
   if (written != static_cast<ssize_t>(line.size())) {
     // A partial line would fuse with the next writer's line; the lock is still held, so the
     // size seen by fstat is exactly where this line began.
-    [[maybe_unused]] const int ignored = ftruncate(file.get(), info.st_size);
+    [[maybe_unused]] const int ignored = ftruncate(file->fd.get(), info.st_size);
   }
   return EventWrite::written;
 }

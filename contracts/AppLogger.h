@@ -18,8 +18,8 @@
 // The line is appended only to a regular file with one link that belongs to the real user; group
 // and other permission bits are removed first. Every failure drops the line silently.
 //
-// Deviation: a write that is cut short (disk full) is undone by truncating the file back to its
-// size before the write while the lock is still held, so no half line glues to the next one.
+// A write that is cut short (disk full) is undone by truncating the file back to its size before
+// the write while the lock is still held, so no half line glues to the next one.
 //
 // flush() returns once every line queued before it has been written or dropped. Destroying the
 // logger writes what is still queued, then stops the writer.
@@ -29,15 +29,14 @@
 #include <deque>
 #include <filesystem>
 #include <functional>
-#include <map>
 #include <mutex>
 #include <string>
 #include <string_view>
 #include <thread>
 
-namespace zorvan::contracts {
+#include "Metrics.h"
 
-using Metrics = std::map<std::string, std::int64_t, std::less<>>;
+namespace zorvan::contracts {
 
 class AppLogger {
  public:
@@ -110,8 +109,5 @@ enum class EventWrite {
 
 // One pass of the writer: make the folder, lock ".rotate", rotate when needed, check and append.
 EventWrite writeEventLine(const std::filesystem::path& directory, std::string_view line);
-
-// Creates `directory` and its missing parents with `mode`; an existing folder is accepted as is.
-bool makeFolders(const std::filesystem::path& directory, unsigned mode);
 
 }  // namespace zorvan::contracts

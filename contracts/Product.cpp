@@ -1,6 +1,5 @@
 #include "Product.h"
 
-#include <openssl/evp.h>
 #include <syslog.h>
 
 #include <cstdio>
@@ -28,12 +27,12 @@ ConfigurationProblem invalid(std::string detail) {
   std::abort();
 }
 
-Result<ProductConfiguration, ConfigurationProblem> loadShipped() {
+base::Result<ProductConfiguration, ConfigurationProblem> loadShipped() {
   const ResourceBundle bundle = Product::resources(Product::kBundleName);
   const auto file = bundle.resource("Product", "json");
   if (!file) {
-    return failure(ConfigurationProblem{ConfigurationError::missing,
-                                        "not found in " + bundle.folder().string()});
+    return base::failure(ConfigurationProblem{ConfigurationError::missing,
+                                              "not found in " + bundle.folder().string()});
   }
   return Product::loadConfiguration(*file);
 }
@@ -47,11 +46,11 @@ ResourceBundle searchNextToExecutable(std::string_view name) {
 
 }  // namespace
 
-Result<ProductConfiguration, ConfigurationProblem> Product::decodeConfiguration(
+base::Result<ProductConfiguration, ConfigurationProblem> Product::decodeConfiguration(
     std::string_view json) {
   const auto document = nlohmann::json::parse(json, nullptr, false);
-  if (document.is_discarded()) return failure(invalid("not JSON"));
-  if (!document.is_object()) return failure(invalid("not a JSON object"));
+  if (document.is_discarded()) return base::failure(invalid("not JSON"));
+  if (!document.is_object()) return base::failure(invalid("not a JSON object"));
 
   ProductConfiguration out{{}, {}, 0, {}, {}, {}, *WebAddress::parse("x:"), {}, {}, {}, {}};
   std::string missing;
@@ -81,32 +80,33 @@ Result<ProductConfiguration, ConfigurationProblem> Product::decodeConfiguration(
   } else {
     out.build = build->get<std::int64_t>();
   }
-  if (!missing.empty()) return failure(invalid("key \"" + missing + "\" missing or mistyped"));
+  if (!missing.empty())
+    return base::failure(invalid("key \"" + missing + "\" missing or mistyped"));
 
   const auto address = WebAddress::parse(website);
   if (!address || !address->scheme() || !address->host()) {
-    return failure(invalid("website is not a valid address"));
+    return base::failure(invalid("website is not a valid address"));
   }
   out.website = *address;
   if (!WebAddress::parse("mailto:" + out.supportEmail)) {
-    return failure(invalid("supportEmail does not form a mail address"));
+    return base::failure(invalid("supportEmail does not form a mail address"));
   }
   return out;
 }
 
-Result<ProductConfiguration, ConfigurationProblem> Product::loadConfiguration(
+base::Result<ProductConfiguration, ConfigurationProblem> Product::loadConfiguration(
     const std::filesystem::path& file) {
   std::ifstream stream(file, std::ios::binary);
   if (!stream) {
     std::error_code error;
     const bool exists = std::filesystem::exists(file, error);
-    return failure(ConfigurationProblem{
+    return base::failure(ConfigurationProblem{
         exists ? ConfigurationError::unreadable : ConfigurationError::missing, file.string()});
   }
   std::ostringstream bytes;
   bytes << stream.rdbuf();
   if (stream.bad()) {
-    return failure(ConfigurationProblem{ConfigurationError::unreadable, file.string()});
+    return base::failure(ConfigurationProblem{ConfigurationError::unreadable, file.string()});
   }
   return decodeConfiguration(bytes.str());
 }
@@ -145,30 +145,6 @@ bool Product::isTrustedOrigin(const WebAddress& address) {
 bool Product::isTrustedOrigin(const WebAddress& address, const WebAddress& website) {
   return address.scheme() == website.scheme() && address.host() == website.host() &&
          address.port() == website.port() && !address.user() && !address.password();
-}
-
-std::string Product::hexEncode(std::span<const std::uint8_t> bytes) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string out;
-  out.reserve(bytes.size() * 2);
-  for (std::uint8_t byte : bytes) {
-    out.push_back(kDigits[byte >> 4]);
-    out.push_back(kDigits[byte & 0x0F]);
-  }
-  return out;
-}
-
-std::string Product::hexEncode(std::string_view bytes) {
-  return hexEncode(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
-}
-
-std::string Product::digest(std::string_view text) {
-  unsigned char hash[EVP_MAX_MD_SIZE];
-  unsigned int length = 0;
-  if (EVP_Digest(text.data(), text.size(), hash, &length, EVP_sha256(), nullptr) != 1) {
-    std::abort();  // SHA-256 is always available in OpenSSL 3; failing here is a broken library
-  }
-  return hexEncode(std::span<const std::uint8_t>(hash, length));
 }
 
 ResourceBundle Product::resources(std::string_view name) {

@@ -16,8 +16,8 @@
 #include <string_view>
 
 #include "ResourceBundle.h"
-#include "Result.h"
 #include "WebAddress.h"
+#include "base/Result.h"
 
 namespace zorvan::contracts {
 
@@ -55,8 +55,9 @@ class Product {
   // Decodes the JSON text: an object whose keys of the table above are all present with their
   // types ("build" an integer, the others strings); "website" and "mailto:" + "supportEmail" must
   // both form valid addresses, the website with a scheme and a host. Other keys are ignored.
-  static Result<Configuration, ConfigurationProblem> decodeConfiguration(std::string_view json);
-  static Result<Configuration, ConfigurationProblem> loadConfiguration(
+  static base::Result<Configuration, ConfigurationProblem> decodeConfiguration(
+      std::string_view json);
+  static base::Result<Configuration, ConfigurationProblem> loadConfiguration(
       const std::filesystem::path& file);
   // The loaded configuration; the first call loads it or stops the process.
   static const Configuration& configuration();
@@ -88,12 +89,6 @@ class Product {
   // as exact strings) and no user name or password. Path, query and fragment are not looked at.
   static bool isTrustedOrigin(const WebAddress& address);
   static bool isTrustedOrigin(const WebAddress& address, const WebAddress& website);
-
-  // Lower-case hexadecimal, two characters per byte, high half first.
-  static std::string hexEncode(std::span<const std::uint8_t> bytes);
-  static std::string hexEncode(std::string_view bytes);
-  // hexEncode of the SHA-256 of the text's UTF-8 bytes: 64 lower-case hexadecimal characters.
-  static std::string digest(std::string_view text);
 
   // The bundle of that name (see ResourceBundle.h), cached per name; falls back to
   // ResourceBundle::main() and never fails.

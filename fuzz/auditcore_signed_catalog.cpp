@@ -10,8 +10,8 @@
 #include <string_view>
 #include <variant>
 
-#include "Base64.h"
 #include "SignedRuleCatalog.h"
+#include "base/Base64.h"
 
 namespace {
 
@@ -29,7 +29,7 @@ struct Keys {
                               key, reinterpret_cast<unsigned char*>(raw.data()), &length) != 1) {
       __builtin_trap();
     }
-    publicKey = zorvan::auditcore::encodeBase64(raw);
+    publicKey = zorvan::base::encodeBase64(raw);
   }
 
   std::string sign(std::string_view message) const {
@@ -62,8 +62,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // The bytes as a signed payload: the header checks decide.
   const std::string envelope =
-      R"({"payload":")" + zorvan::auditcore::encodeBase64(input) + R"(","signature":")" +
-      zorvan::auditcore::encodeBase64(keys().sign(SignedRuleCatalog::signedMessage(input))) + "\"}";
+      R"({"payload":")" + zorvan::base::encodeBase64(input) + R"(","signature":")" +
+      zorvan::base::encodeBase64(keys().sign(SignedRuleCatalog::signedMessage(input))) + "\"}";
   const auto catalog = SignedRuleCatalog::verify(envelope, keys().publicKey, "zorvan");
   if (catalog.ok()) {
     if (catalog->payload() != input || !SignedRuleCatalog::isValidVersion(catalog->version())) {
@@ -80,10 +80,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   // Base64 both ways.
-  if (zorvan::auditcore::decodeBase64(zorvan::auditcore::encodeBase64(input)) != input) {
+  if (zorvan::base::decodeBase64(zorvan::base::encodeBase64(input)) != input) {
     __builtin_trap();
   }
-  if (const auto decoded = zorvan::auditcore::decodeBase64(input)) {
+  if (const auto decoded = zorvan::base::decodeBase64(input)) {
     if (decoded->size() != size / 4 * 3 - (size > 0 && input[size - 1] == '=') -
                                (size > 1 && input[size - 2] == '=')) {
       __builtin_trap();

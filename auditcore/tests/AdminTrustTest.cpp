@@ -9,6 +9,7 @@
 #include "CatalogTestSupport.h"
 #include "Product.h"
 #include "TestCertificates.h"
+#include "base/Sha256.h"
 
 namespace zorvan::auditcore {
 namespace {
@@ -29,7 +30,7 @@ constexpr TrustSettingsEntry result(std::int64_t value, bool constrained = false
   return {value, constrained};
 }
 
-std::string digest(const std::string& der) { return contracts::Product::digest(der); }
+std::string digest(const std::string& der) { return base::sha256Hex(der); }
 
 TEST(AdminTrust, ClassifiesOneCertificatesEntries) {
   struct Case {

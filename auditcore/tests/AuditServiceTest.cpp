@@ -21,9 +21,10 @@
 #include <vector>
 
 #include "AuditService.h"
-#include "Base64.h"
 #include "CatalogTestSupport.h"
 #include "Product.h"
+#include "base/Base64.h"
+#include "base/Sha256.h"
 
 namespace zorvan::auditcore {
 namespace {
@@ -240,7 +241,7 @@ class AuditServiceTest : public ::testing::Test {
   }
 };
 
-const AuditFailure* failureOf(const Result<ScanResult, ScanError>& result) {
+const AuditFailure* failureOf(const base::Result<ScanResult, ScanError>& result) {
   return result.ok() ? nullptr : std::get_if<AuditFailure>(&result.error());
 }
 
@@ -268,10 +269,7 @@ TEST_F(AuditServiceTest, SendsTheRequestWithAdminTrustOnlyWhenCertificatesRun) {
   const std::vector<Case> cases = {
       {"one other source", {"profiles"}, one, std::nullopt},
       {"all sources", {}, {0, std::vector<CertificateTrustSettings>{}}, json::object()},
-      {"certificates named",
-       {"certificates"},
-       one,
-       json{{contracts::Product::digest(der), "trusted"}}},
+      {"certificates named", {"certificates"}, one, json{{base::sha256Hex(der), "trusted"}}},
       {"trust settings unreadable", {}, {-1, std::nullopt}, std::nullopt},
   };
   for (const auto& c : cases) {
@@ -665,7 +663,7 @@ TEST_F(AuditServiceTest, ASecondScanWaitsUntilTheFirstHasBeenRecorded) {
   before(1, "/usr/bin/sleep 0.3");
   answer(1, response(1, records({"profiles"})));
   answer(2, response(2, records({"launch"})));
-  std::optional<Result<ScanResult, ScanError>> first;
+  std::optional<base::Result<ScanResult, ScanError>> first;
   std::thread earlier([&] { first.emplace(service().scan(false, {"profiles"}, "manual")); });
   const auto until = SteadyClock::now() + 5s;
   while (!fs::exists(home / "pid-1") && SteadyClock::now() < until) {
@@ -710,7 +708,7 @@ TEST_P(CatalogRejectionTest, DropsTheStagedThenTheInstalledCatalogAndRunsAgainUn
   EXPECT_EQ(result->probes.size(), 15u);
 
   const auto payloadOf = [](const json& request) {
-    return decodeBase64(request["params"]["rules"].get<std::string>()).value();
+    return base::decodeBase64(request["params"]["rules"].get<std::string>()).value();
   };
   EXPECT_EQ(payloadOf(requestOf(1)), payloadJson("1.2.0"));
   EXPECT_EQ(payloadOf(requestOf(2)), payloadJson("1.1.0"));
@@ -763,7 +761,7 @@ TEST_F(AuditServiceTest, AStagedCatalogWidensTheScanAndBecomesInstalledOnceAppli
   const auto again = service().scan(false, {"profiles"}, "manual");
   ASSERT_TRUE(again.ok());
   EXPECT_EQ(requestOf(2)["params"]["sources"], json::array({"profiles"}));
-  EXPECT_EQ(decodeBase64(requestOf(2)["params"]["rules"].get<std::string>()).value(),
+  EXPECT_EQ(base::decodeBase64(requestOf(2)["params"]["rules"].get<std::string>()).value(),
             payloadJson("1.2.0"));
   EXPECT_EQ(eventsNamed("rules.installed").size(), 1u);
 }
@@ -790,7 +788,7 @@ TEST_F(AuditServiceTest, ARefreshDownloadsWhileTheServiceKeepsServingScans) {
 
   answer(2, response(2, records(allSources()), "1.3.0"));
   ASSERT_TRUE(service().scan(false, {"profiles"}, "manual").ok());
-  EXPECT_EQ(decodeBase64(requestOf(2)["params"]["rules"].get<std::string>()).value(),
+  EXPECT_EQ(base::decodeBase64(requestOf(2)["params"]["rules"].get<std::string>()).value(),
             payloadJson("1.3.0"));
 }
 
@@ -798,7 +796,7 @@ TEST_F(AuditServiceTest, RecordingSurvivesAnUnusableHistoryAndOpensItLater) {
   stage("1.2.0");  // staged only: recordings stay under the built-in version
   writeFile(data, "not a folder");
   const std::vector<Probe> activity = {
-      Probe::activity("delivery", "InstallProfile", std::chrono::system_clock::now())};
+      *Probe::activity("delivery", "InstallProfile", std::chrono::system_clock::now())};
 
   const ScanResult failed = service().record(activity, 0);
   EXPECT_TRUE(failed.storageError);

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "AppLogger.h"
-#include "Base64.h"
+#include "base/Base64.h"
 
 namespace zorvan::auditcore::testing {
 
@@ -69,7 +69,7 @@ class Signer {
       throw std::runtime_error("no raw public key");
     }
     raw.resize(length);
-    return encodeBase64(raw);
+    return base::encodeBase64(raw);
   }
 
   std::string sign(std::string_view message) const {
@@ -111,8 +111,8 @@ inline std::string paddedPayload(std::string_view version, std::size_t size) {
 
 inline std::string envelopeJson(std::string_view payload, std::string_view signature,
                                 std::string_view extra = "") {
-  return R"({"payload":")" + encodeBase64(payload) + R"(","signature":")" +
-         encodeBase64(signature) + "\"" + std::string(extra) + "}";
+  return R"({"payload":")" + base::encodeBase64(payload) + R"(","signature":")" +
+         base::encodeBase64(signature) + "\"" + std::string(extra) + "}";
 }
 
 // A correctly signed envelope for `payload`.

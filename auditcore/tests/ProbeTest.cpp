@@ -239,8 +239,8 @@ TEST(Probe, DiagnosticsLowerCaseKindsAndStatesFully) {
 
 TEST(Probe, ActivityRecordHoldsOneObservedRowWithAFreshId) {
   const TimePoint at = std::chrono::system_clock::from_time_t(1709647620);
-  const Probe first = Probe::activity("delivery", "mdmclient", at);
-  const Probe second = Probe::activity("sync", "remotemanagementd", at);
+  const Probe first = *Probe::activity("delivery", "mdmclient", at);
+  const Probe second = *Probe::activity("sync", "remotemanagementd", at);
 
   EXPECT_EQ(first.source, "unified");
   EXPECT_EQ(first.status, "ok");
@@ -263,13 +263,13 @@ TEST(Probe, ActivityRecordHoldsOneObservedRowWithAFreshId) {
   EXPECT_NE(row.id, second.rows[0].id);
   EXPECT_TRUE(Probe::isValid(first));
   EXPECT_TRUE(Probe::isValid(second));
-  EXPECT_FALSE(Probe::isValid(Probe::activity("Delivery", "mdmclient", at)));
+  EXPECT_FALSE(Probe::isValid(*Probe::activity("Delivery", "mdmclient", at)));
 }
 
 TEST(Probe, ActivityIdsDoNotRepeat) {
   std::set<std::string> ids;
   for (int i = 0; i < 200; ++i) {
-    ids.insert(Probe::activity("sync", "mdmclient", TimePoint{}).rows[0].id);
+    ids.insert(Probe::activity("sync", "mdmclient", TimePoint{})->rows[0].id);
   }
   EXPECT_EQ(ids.size(), 200u);
 }

@@ -11,6 +11,7 @@
 #include "Product.h"
 #include "Report.h"
 #include "ReportFixture.h"
+#include "base/Sha256.h"
 
 namespace zorvan::auditcore {
 namespace {
@@ -104,7 +105,7 @@ TEST(Report, PseudonymIsAStableSaltedDigestOfTheInstallation) {
   EXPECT_EQ(name, Report::pseudonym(kFixtureInstallation));
   EXPECT_NE(name, Report::pseudonym("6F1D2C3B-4A59-4E8D-9C7B-0A1B2C3D4E50"));
   // Salted: not a prefix of the identifier's plain digest.
-  EXPECT_NE(name, contracts::Product::digest(kFixtureInstallation).substr(0, 12));
+  EXPECT_NE(name, base::sha256Hex(kFixtureInstallation).substr(0, 12));
   EXPECT_EQ(name.find_first_not_of("0123456789abcdef"), std::string::npos);
 
   const auto json =

@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "Base64.h"
 #include "CatalogTestSupport.h"
 #include "SignedRuleCatalog.h"
+#include "base/Base64.h"
 
 namespace zorvan::auditcore {
 namespace {
@@ -19,14 +19,15 @@ using testing::Signer;
 using testing::sizedEnvelope;
 using Failure = SignedRuleCatalog::Failure;
 
-std::optional<Failure> failureOf(const Result<SignedRuleCatalog, SignedRuleCatalog::Error>& r) {
+std::optional<Failure> failureOf(
+    const base::Result<SignedRuleCatalog, SignedRuleCatalog::Error>& r) {
   if (r.ok()) return std::nullopt;
   if (const auto* failure = std::get_if<Failure>(&r.error())) return *failure;
   return std::nullopt;
 }
 
 std::optional<DecodeError> decodeErrorOf(
-    const Result<SignedRuleCatalog, SignedRuleCatalog::Error>& r) {
+    const base::Result<SignedRuleCatalog, SignedRuleCatalog::Error>& r) {
   if (r.ok()) return std::nullopt;
   if (const auto* error = std::get_if<DecodeError>(&r.error())) return *error;
   return std::nullopt;
@@ -37,7 +38,7 @@ class SignedRuleCatalogTest : public ::testing::Test {
   Signer signer;
   std::string key = signer.publicKey();
 
-  Result<SignedRuleCatalog, SignedRuleCatalog::Error> verify(std::string_view envelope) {
+  base::Result<SignedRuleCatalog, SignedRuleCatalog::Error> verify(std::string_view envelope) {
     return SignedRuleCatalog::verify(envelope, key, kProduct);
   }
 };
@@ -98,7 +99,7 @@ TEST_F(SignedRuleCatalogTest, SignatureMustBeSixtyFourBytesOverTheLabelledPayloa
 TEST_F(SignedRuleCatalogTest, UnusablePublicKeyFailsSignature) {
   const std::string envelope = signedEnvelope(signer, payloadJson("1.0.1"));
   for (const std::string& bad : {std::string(""), std::string("not base64!"),
-                                 encodeBase64(std::string(31, 'k')), key.substr(0, 40)}) {
+                                 base::encodeBase64(std::string(31, 'k')), key.substr(0, 40)}) {
     EXPECT_EQ(failureOf(SignedRuleCatalog::verify(envelope, bad, kProduct)), Failure::signature)
         << bad;
   }
@@ -107,7 +108,7 @@ TEST_F(SignedRuleCatalogTest, UnusablePublicKeyFailsSignature) {
 TEST_F(SignedRuleCatalogTest, UndecodableEnvelopeOrHeaderIsTheDecodingError) {
   const std::string payload = payloadJson("1.0.1");
   const std::string signature = signer.sign(SignedRuleCatalog::signedMessage(payload));
-  const std::string sig64 = encodeBase64(signature);
+  const std::string sig64 = base::encodeBase64(signature);
   struct Case {
     const char* name;
     std::string envelope;
@@ -116,16 +117,18 @@ TEST_F(SignedRuleCatalogTest, UndecodableEnvelopeOrHeaderIsTheDecodingError) {
   const std::vector<Case> cases = {
       {"not JSON", "payload", DecodeError::kSyntax},
       {"an array", "[]", DecodeError::kTypeMismatch},
-      {"no signature", R"({"payload":")" + encodeBase64(payload) + R"("})",
+      {"no signature", R"({"payload":")" + base::encodeBase64(payload) + R"("})",
        DecodeError::kKeyNotFound},
-      {"signature a number", R"({"payload":")" + encodeBase64(payload) + R"(","signature":1})",
+      {"signature a number",
+       R"({"payload":")" + base::encodeBase64(payload) + R"(","signature":1})",
        DecodeError::kTypeMismatch},
       {"payload with a line break",
-       R"({"payload":")" + encodeBase64(payload).insert(4, "\\n") + R"(","signature":")" + sig64 +
-           "\"}",
+       R"({"payload":")" + base::encodeBase64(payload).insert(4, "\\n") + R"(","signature":")" +
+           sig64 + "\"}",
        DecodeError::kTypeMismatch},
       {"payload unpadded",
-       R"({"payload":")" + encodeBase64("ab").substr(0, 3) + R"(","signature":")" + sig64 + "\"}",
+       R"({"payload":")" + base::encodeBase64("ab").substr(0, 3) + R"(","signature":")" + sig64 +
+           "\"}",
        DecodeError::kTypeMismatch},
   };
   for (const auto& c : cases) {

@@ -48,10 +48,11 @@ class WorkerProcessTest : public ::testing::Test {
     return o;
   }
 
-  WorkerProcess::Outcome run(const fs::path& executable, std::string_view input = "") {
-    auto launched = WorkerProcess::launch(options(executable));
-    if (!launched) throw std::runtime_error("launch failed: " + launched.error().message());
-    return (*launched)->exchange(input);
+  WorkerProcess::Outcome run(const fs::path& executable, std::string_view input = "",
+                             std::stop_token stop = {}) {
+    auto ran = WorkerProcess::run(options(executable), input, std::move(stop));
+    if (!ran) throw std::runtime_error("launch failed: " + ran.error().message());
+    return std::move(*ran);
   }
 
   // Every child was reaped: nothing is left for the test process to wait for.
@@ -125,25 +126,25 @@ TEST_F(WorkerProcessTest, WritingToAWorkerThatHasGoneFailsWithoutRaisingSigpipe)
   EXPECT_EQ(sigismember(&pending, SIGPIPE), 0);
 }
 
-TEST_F(WorkerProcessTest, TerminateFromAnotherThreadStopsTheRunAtOnceEvenIfSigtermIsIgnored) {
-  auto launched = WorkerProcess::launch(
-      options(script("worker.sh", "trap '' TERM; echo started; /usr/bin/sleep 30")));
-  ASSERT_TRUE(launched.ok());
-  WorkerProcess& process = **launched;
-  const pid_t pid = process.pid();
+TEST_F(WorkerProcessTest, AStopFromAnotherThreadEndsTheRunWithinAGraceEvenIfSigtermIsIgnored) {
+  std::stop_source stop;
   const auto started = SteadyClock::now();
-  std::thread canceller([&process] {
+  std::thread canceller([&stop] {
     std::this_thread::sleep_for(100ms);
-    process.terminate();
+    stop.request_stop();
   });
-  const auto outcome = process.exchange("");
+  const auto outcome = run(script("worker.sh", "trap '' TERM; echo started; /usr/bin/sleep 30"), "",
+                           stop.get_token());
   canceller.join();
   EXPECT_EQ(outcome.kind, Kind::stopped);
-  EXPECT_LT(SteadyClock::now() - started, kTimeout);
+  // SIGTERM at the stop, SIGKILL a grace later, then reaped (TearDown checks).
+  EXPECT_LT(SteadyClock::now() - started, 100ms + kGrace + kSlack);
 
-  launched.value().reset();  // SIGKILL after the grace, then reaped
-  EXPECT_LT(SteadyClock::now() - started, kGrace + kSlack);
-  EXPECT_EQ(::kill(pid, 0), -1);
+  // A stop requested before the run starts nothing.
+  const auto never = run(script("never.sh", "touch '" + (temp.path() / "ran").string() + "'"), "",
+                         stop.get_token());
+  EXPECT_EQ(never.kind, Kind::stopped);
+  EXPECT_FALSE(fs::exists(temp.path() / "ran"));
 }
 
 TEST_F(WorkerProcessTest, LaunchReportsWhyAProgramCannotBeStarted) {
@@ -162,9 +163,9 @@ TEST_F(WorkerProcessTest, LaunchReportsWhyAProgramCannotBeStarted) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const auto launched = WorkerProcess::launch(options(c.executable));
-    ASSERT_FALSE(launched.ok());
-    EXPECT_TRUE(launched.error() == c.error) << launched.error().message();
+    const auto ran = WorkerProcess::run(options(c.executable), "");
+    ASSERT_FALSE(ran.ok());
+    EXPECT_TRUE(ran.error() == c.error) << ran.error().message();
   }
 }
 

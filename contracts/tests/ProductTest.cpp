@@ -105,23 +105,6 @@ TEST(Product, ReportsAMissingFileAsMissing) {
   EXPECT_TRUE(Product::loadConfiguration(folder.path() / "Product.json").ok());
 }
 
-TEST(Product, HexEncodesLowerCaseHighHalfFirst) {
-  const std::vector<std::uint8_t> bytes = {0x00, 0x0F, 0xFF};
-  EXPECT_EQ(Product::hexEncode(bytes), "000fff");
-  EXPECT_EQ(Product::hexEncode(std::string_view{}), "");
-}
-
-TEST(Product, DigestsTheUtf8BytesWithSha256) {
-  EXPECT_EQ(Product::digest(""),
-            "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
-  EXPECT_EQ(Product::digest("abc"),
-            "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
-  // "é" as U+00E9 is the two bytes C3 A9.
-  EXPECT_EQ(Product::digest("\xC3\xA9"), Product::digest(std::string{'\xC3', '\xA9'}));
-  EXPECT_NE(Product::digest("\xC3\xA9"), Product::digest("e\xCC\x81"));
-  EXPECT_EQ(Product::digest("caf\xC3\xA9").size(), 64u);
-}
-
 TEST(Product, TrustsOnlyTheWebsitesExactOrigin) {
   const WebAddress website = address("https://zorvan.example");
   struct Case {

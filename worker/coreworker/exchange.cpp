@@ -5,10 +5,11 @@
 #include <cerrno>
 #include <sstream>
 
-#include "audit/model/base64.h"
 #include "audit/model/probe_json.h"
 #include "audit/model/scheduler.h"
 #include "audit/model/text.h"
+#include "base/Base64.h"
+#include "base/Files.h"
 
 namespace zorvan::worker {
 
@@ -50,7 +51,7 @@ void readParams(const Json& params, ScanRequest& request) {
   forField(params, "rules", [&](const Json& v) {
     if (v.is_null()) return;
     if (!v.is_string()) throw TypeMismatch{};
-    auto bytes = decodeBase64(v.get_ref<const std::string&>());
+    auto bytes = base::decodeBase64(v.get_ref<const std::string&>());
     if (!bytes) throw TypeMismatch{};
     request.rules = std::move(*bytes);
   });
@@ -88,7 +89,7 @@ void readParams(const Json& params, ScanRequest& request) {
 
 }  // namespace
 
-Result<ScanRequest, RequestFailure> readRequest(std::string_view input) {
+base::Result<ScanRequest, RequestFailure> readRequest(std::string_view input) {
   // Invalid UTF-8 would make the JSON reader refuse the whole request; the application never
   // sends any, and a repaired text still fails every check it should fail.
   std::istringstream stream(toValidUtf8(input));
@@ -96,11 +97,11 @@ Result<ScanRequest, RequestFailure> readRequest(std::string_view input) {
   try {
     stream >> root;  // reads one value and leaves whatever follows it unread
   } catch (const nlohmann::json::exception&) {
-    return Result<ScanRequest, RequestFailure>::failure({});
+    return base::Result<ScanRequest, RequestFailure>::failure({});
   }
   ScanRequest request;
   if (root.is_null()) return request;
-  if (!root.is_object()) return Result<ScanRequest, RequestFailure>::failure({});
+  if (!root.is_object()) return base::Result<ScanRequest, RequestFailure>::failure({});
 
   // The id comes first so that a later type mismatch can still echo it.
   bool idValid = true;
@@ -112,7 +113,7 @@ Result<ScanRequest, RequestFailure> readRequest(std::string_view input) {
       idValid = false;
     }
   });
-  if (!idValid) return Result<ScanRequest, RequestFailure>::failure({0});
+  if (!idValid) return base::Result<ScanRequest, RequestFailure>::failure({0});
   try {
     forField(root, "jsonrpc",
              [&](const Json& v) { request.jsonrpc = readString(v, request.jsonrpc); });
@@ -120,7 +121,7 @@ Result<ScanRequest, RequestFailure> readRequest(std::string_view input) {
              [&](const Json& v) { request.method = readString(v, request.method); });
     forField(root, "params", [&](const Json& v) { readParams(v, request); });
   } catch (const TypeMismatch&) {
-    return Result<ScanRequest, RequestFailure>::failure({request.id});
+    return base::Result<ScanRequest, RequestFailure>::failure({request.id});
   }
   return request;
 }
@@ -220,15 +221,6 @@ namespace zorvan::worker {
 
 namespace {
 
-void writeAll(int fd, std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t n = ::write(fd, text.data(), text.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;  // nobody is listening: there is no one left to tell
-    text.remove_prefix(static_cast<std::size_t>(n));
-  }
-}
-
 std::optional<Rules> loadBuiltIn(const RuleFileLookup& files) {
   const auto vendors = files("rules/vendors.json");
   const auto policies = files("rules/policies.json");
@@ -242,11 +234,12 @@ std::optional<Rules> loadBuiltIn(const RuleFileLookup& files) {
 int runCore(const RuleFileLookup& files, int in, int out, int err, const Host& host) {
   auto rules = loadBuiltIn(files);
   if (!rules) {
-    writeAll(err, "invalid bundled rules\n");
+    // Nobody listening is no one left to tell: a failed write is not reported anywhere.
+    base::writeAll(err, "invalid bundled rules\n");
     return 2;
   }
   const std::string input = readLimited(in, kRequestLimit);
-  writeAll(out, answer(input, std::move(*rules), host));
+  base::writeAll(out, answer(input, std::move(*rules), host));
   return 0;
 }
 

@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "audit/model/probe.h"
-#include "audit/model/result.h"
 #include "audit/model/scan_context.h"
+#include "base/Result.h"
 
 namespace zorvan::worker {
 
@@ -42,7 +42,7 @@ struct RequestFailure {
 };
 
 // Parses the (already limited) input into a request; checks types, not jsonrpc or method.
-Result<ScanRequest, RequestFailure> readRequest(std::string_view input);
+base::Result<ScanRequest, RequestFailure> readRequest(std::string_view input);
 
 // Reads at most `limit` bytes from a descriptor until end of input.
 std::string readLimited(int fd, std::size_t limit);

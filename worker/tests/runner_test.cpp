@@ -67,22 +67,6 @@ pid_t readPid(const std::string& file) {
   return pid;
 }
 
-TEST(CappedBuffer, RefusesTheWholeWriteThatWouldPassTheCap) {
-  CappedBuffer buffer(4);
-  EXPECT_TRUE(buffer.write("ab"));
-  EXPECT_TRUE(buffer.write("cd"));  // exactly full is still within the cap
-  EXPECT_FALSE(buffer.over());
-  EXPECT_FALSE(buffer.write("e"));
-  EXPECT_TRUE(buffer.over());
-  EXPECT_FALSE(buffer.write(""));  // the stream is closed for good once over
-  EXPECT_EQ(buffer.data(), "abcd");
-
-  CappedBuffer big(4);
-  EXPECT_FALSE(big.write("abcde"));
-  EXPECT_EQ(big.data(), "");
-  EXPECT_TRUE(big.over());
-}
-
 struct StatusCase {
   const char* name;
   const char* body;

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "audit/model/base64.h"
+#include "base/Base64.h"
 
 namespace zorvan::worker {
 namespace {
@@ -76,7 +76,7 @@ TEST(Base64, RequiresPaddingAndTheStandardAlphabet) {
       {"=QQQ", std::nullopt},
       {"YQ==YQ==", std::nullopt},
   };
-  for (const auto& [in, want] : cases) EXPECT_EQ(decodeBase64(in), want) << in;
+  for (const auto& [in, want] : cases) EXPECT_EQ(base::decodeBase64(in), want) << in;
 }
 
 }  // namespace

@@ -33,10 +33,9 @@ std::string joined(const std::string& program, const std::vector<std::string>& a
 
 }  // namespace
 
-Result<std::unique_ptr<FixtureRunner>, std::string> FixtureRunner::load(const std::string& folder,
-                                                                        const std::string& root,
-                                                                        const std::string& home) {
-  using R = Result<std::unique_ptr<FixtureRunner>, std::string>;
+base::Result<std::unique_ptr<FixtureRunner>, std::string> FixtureRunner::load(
+    const std::string& folder, const std::string& root, const std::string& home) {
+  using R = base::Result<std::unique_ptr<FixtureRunner>, std::string>;
   const auto text = slurp(folder + "/tools.json");
   if (!text) return R::failure("cannot read " + folder + "/tools.json");
   const auto table = nlohmann::json::parse(*text, nullptr, false);

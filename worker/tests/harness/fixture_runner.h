@@ -22,8 +22,8 @@
 #include <utility>
 #include <vector>
 
-#include "audit/model/result.h"
 #include "audit/model/runner.h"
+#include "base/Result.h"
 
 namespace zorvan::worker {
 
@@ -38,9 +38,9 @@ class FixtureRunner final : public CommandRunner {
 
   // Reads `folder`/tools.json; `root` replaces "@ROOT"; sqlite3 gets `home` as HOME. An error
   // text when the table is unreadable or malformed.
-  static Result<std::unique_ptr<FixtureRunner>, std::string> load(const std::string& folder,
-                                                                  const std::string& root,
-                                                                  const std::string& home);
+  static base::Result<std::unique_ptr<FixtureRunner>, std::string> load(const std::string& folder,
+                                                                        const std::string& root,
+                                                                        const std::string& home);
 
   RunResult run(const Deadline& deadline, Clock::duration limit, const std::string& program,
                 const std::vector<std::string>& args) const override;

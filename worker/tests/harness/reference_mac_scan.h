@@ -12,7 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "run_with_files.h"
+#include "base/Process.h"
+
+extern char** environ;
 
 namespace zorvan::testing {
 
@@ -30,6 +32,34 @@ struct ReferenceMacScan {
   std::string unanswered;  // the harness's list of commands without a canned answer
 };
 
+// Runs argv[0] (an absolute path) with `input` on standard input and this process's environment,
+// or else `environment`; its output and error, or a failure text.
+inline base::ProcessRun runTool(const std::vector<std::string>& argv, const std::string& input,
+                                const std::optional<std::vector<std::string>>& environment,
+                                std::string& failure) {
+  base::RunOptions options;
+  options.launch.program = argv[0];
+  options.launch.arguments.assign(argv.begin() + 1, argv.end());
+  if (environment) {
+    options.launch.environment = *environment;
+  } else {
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+      options.launch.environment.emplace_back(*entry);
+    }
+  }
+  options.launch.input = base::StreamTarget::pipe;
+  options.launch.errors = base::StreamTarget::pipe;
+  options.input = input;
+  options.outputCap = options.errorsCap = 256 << 20;
+  auto run = base::runProcess(options);
+  if (!run) {
+    failure = argv[0] + " did not start: " + run.error().message();
+    return {};
+  }
+  if (!run->exit || !run->exit->exited(0)) failure = argv[0] + " failed: " + run->errors;
+  return std::move(*run);
+}
+
 // Generates the "small" or "large" Mac into folder/mac and scans it with its own deep request.
 // The harness inherits this process's environment unless `environment` is given.
 inline ReferenceMacScan scanReferenceMac(
@@ -42,22 +72,15 @@ inline ReferenceMacScan scanReferenceMac(
     return scan;
   }
   const std::string mac = folder + "/mac";
-  const int made =
-      runWithFiles({python, ZORVAN_REFERENCE_MAC_SCRIPT, "--size", size, "--now",
-                    std::to_string(kReferenceMacNow), "--samples", ZORVAN_SAMPLES, mac},
-                   "/dev/null", folder + "/make.out", folder + "/make.err");
-  if (made != 0) {
-    scan.failure = "the reference Mac script failed: " + readWholeFile(folder + "/make.err");
-    return scan;
-  }
-  const int scanned = runWithFiles({ZORVAN_HARNESS_BINARY, mac}, mac + "/request.json",
-                                   folder + "/answer.json", folder + "/harness.err", environment);
-  if (scanned != 0) {
-    scan.failure = "the harness failed: " + readWholeFile(folder + "/harness.err");
-    return scan;
-  }
-  scan.unanswered = readWholeFile(folder + "/harness.err");
-  scan.answer = readWholeFile(folder + "/answer.json");
+  runTool({python, ZORVAN_REFERENCE_MAC_SCRIPT, "--size", size, "--now",
+           std::to_string(kReferenceMacNow), "--samples", ZORVAN_SAMPLES, mac},
+          "", std::nullopt, scan.failure);
+  if (!scan.failure.empty()) return scan;
+  base::ProcessRun harness =
+      runTool({ZORVAN_HARNESS_BINARY, mac}, readWholeFile(mac + "/request.json"), environment,
+              scan.failure);
+  scan.answer = std::move(harness.output);
+  scan.unanswered = std::move(harness.errors);
   return scan;
 }
 

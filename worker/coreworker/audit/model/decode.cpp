@@ -81,25 +81,25 @@ class JsonToValue final : public nlohmann::json_sax<nlohmann::json> {
   std::vector<Frame> m_stack;
 };
 
-Result<Dict, DecodeError> toDictionary(Value value) {
+base::Result<Dict, DecodeError> toDictionary(Value value) {
   Dict* dict = value.as<Dict>();
-  if (dict == nullptr) return Result<Dict, DecodeError>::failure(DecodeError::notDictionary);
+  if (dict == nullptr) return base::Result<Dict, DecodeError>::failure(DecodeError::notDictionary);
   return std::move(*dict);
 }
 
-Result<Dict, DecodeError> decodeJson(std::string_view bytes) {
+base::Result<Dict, DecodeError> decodeJson(std::string_view bytes) {
   const std::string text = toValidUtf8(bytes);
   JsonToValue builder;
   const bool ok = nlohmann::json::sax_parse(text, &builder, nlohmann::json::input_format_t::json,
                                             /*strict=*/true);
-  if (!ok || !builder.root) return Result<Dict, DecodeError>::failure(DecodeError::invalid);
+  if (!ok || !builder.root) return base::Result<Dict, DecodeError>::failure(DecodeError::invalid);
   return toDictionary(std::move(*builder.root));
 }
 
 }  // namespace
 
-Result<Dict, DecodeError> decode(std::string_view bytes) {
-  if (bytes.empty()) return Result<Dict, DecodeError>::failure(DecodeError::empty);
+base::Result<Dict, DecodeError> decode(std::string_view bytes) {
+  if (bytes.empty()) return base::Result<Dict, DecodeError>::failure(DecodeError::empty);
   try {
     const std::string_view trimmed = trimAsciiSpace(bytes);
     if (!trimmed.empty() && trimmed.front() == '{') {
@@ -111,10 +111,10 @@ Result<Dict, DecodeError> decode(std::string_view bytes) {
       return toDictionary(std::move(*text));
     }
     auto value = parsePropertyList(bytes);
-    if (!value) return Result<Dict, DecodeError>::failure(DecodeError::invalid);
+    if (!value) return base::Result<Dict, DecodeError>::failure(DecodeError::invalid);
     return toDictionary(std::move(*value));
   } catch (const std::exception&) {
-    return Result<Dict, DecodeError>::failure(DecodeError::invalid);
+    return base::Result<Dict, DecodeError>::failure(DecodeError::invalid);
   }
 }
 

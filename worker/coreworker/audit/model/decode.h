@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "result.h"
+#include "base/Result.h"
 #include "value.h"
 
 namespace zorvan::worker {
@@ -17,7 +17,7 @@ enum class DecodeError { empty, invalid, notDictionary };
 // of its three forms (binary, XML, old text form). An input that opens with "{" but is no JSON is
 // tried as an old text-form property list, which opens the same way. Never throws; any reader
 // failure is `invalid`.
-Result<Dict, DecodeError> decode(std::string_view bytes);
+base::Result<Dict, DecodeError> decode(std::string_view bytes);
 
 // Calls `visit` for every dictionary in the tree, depth-first, dictionaries in key order; stops
 // below depth 32 (the root is depth 0).

@@ -1,9 +1,5 @@
 #include "files.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <algorithm>
 #include <cerrno>
 
 namespace zorvan::worker {
@@ -17,6 +13,8 @@ FileError fileErrorOf(int errnoValue) {
       return FileError::notExist;
     case ELOOP:
       return FileError::loop;
+    case EFBIG:
+      return FileError::overLimit;
     // open() answers these for sockets and device nodes: something that is there, but no file.
     case ENXIO:
     case ENODEV:
@@ -26,48 +24,16 @@ FileError fileErrorOf(int errnoValue) {
   }
 }
 
-Result<OpenFile, FileError> openRegular(const std::string& path) {
-  // O_NONBLOCK keeps a FIFO without a writer from holding us in open(); O_NOFOLLOW turns a final
-  // symbolic link into ELOOP instead of reading whatever it points at.
-  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
-  if (!fd.valid()) return Result<OpenFile, FileError>::failure(fileErrorOf(errno));
-  OpenFile file;
-  if (::fstat(fd.get(), &file.facts) != 0) {
-    return Result<OpenFile, FileError>::failure(fileErrorOf(errno));
-  }
-  if (!S_ISREG(file.facts.st_mode))
-    return Result<OpenFile, FileError>::failure(FileError::notRegular);
-  file.fd = std::move(fd);
-  return file;
+base::Result<OpenFile, FileError> openRegular(const std::string& path) {
+  auto opened = base::openRegularFile(path);
+  if (!opened) return base::failure(fileErrorOf(opened.error().value()));
+  return std::move(*opened);
 }
 
-Result<std::string, FileError> readFile(const std::string& path) {
-  using R = Result<std::string, FileError>;
-  auto opened = openRegular(path);
-  if (!opened) return R::failure(opened.error());
-  const long long size = opened->facts.st_size;
-  if (size > kFileCap) return R::failure(FileError::overLimit);
-
-  // One byte past the cap tells a file that grew while we read it from one that is exactly full.
-  constexpr std::size_t kMost = static_cast<std::size_t>(kFileCap) + 1;
-  constexpr std::size_t kChunk = 64 * 1024;
-  std::string bytes;
-  bytes.reserve(std::min(kMost, static_cast<std::size_t>(size > 0 ? size : 0) + 1));
-  while (bytes.size() < kMost) {
-    const std::size_t have = bytes.size();
-    const std::size_t want = std::min(kChunk, kMost - have);
-    bytes.resize(have + want);
-    const ssize_t n = ::read(opened->fd.get(), bytes.data() + have, want);
-    if (n < 0) {
-      bytes.resize(have);
-      if (errno == EINTR) continue;
-      return R::failure(fileErrorOf(errno));
-    }
-    bytes.resize(have + static_cast<std::size_t>(n));
-    if (n == 0) break;
-  }
-  if (bytes.size() >= kMost) return R::failure(FileError::overLimit);
-  return bytes;
+base::Result<std::string, FileError> readFile(const std::string& path) {
+  auto bytes = base::readRegularFile(path, static_cast<std::size_t>(kFileCap));
+  if (!bytes) return base::failure(fileErrorOf(bytes.error().value()));
+  return std::move(*bytes);
 }
 
 Status readError(Probe& probe, FileError error) {

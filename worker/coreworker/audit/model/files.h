@@ -2,13 +2,11 @@
 // holding more than 16 MiB.
 #pragma once
 
-#include <sys/stat.h>
-
 #include <string>
 
+#include "base/Files.h"
+#include "base/Result.h"
 #include "probe.h"
-#include "result.h"
-#include "unique_fd.h"
 
 namespace zorvan::worker {
 
@@ -23,21 +21,19 @@ enum class FileError {
   other,
 };
 
-// The file error an errno value from open, stat or read stands for.
+// The file error an errno value from open, stat or read stands for; base's file helpers report
+// "not a regular file" as ENODEV and "over the cap" as EFBIG.
 FileError fileErrorOf(int errnoValue);
 
-struct OpenFile {
-  UniqueFd fd;
-  struct stat facts {};
-};
+using OpenFile = base::OpenedFile;
 
 // Opens read-only and non-blocking without following a symbolic link in the last element (that
 // fails as `loop`); anything but a regular file is `notRegular`.
-Result<OpenFile, FileError> openRegular(const std::string& path);
+base::Result<OpenFile, FileError> openRegular(const std::string& path);
 // The whole file, through openRegular. A file larger than kFileCap is `overLimit` without being
 // read, and so is one that grew past the cap while it was read. A failed read is `other`.
 // The size from stat is only a hint: files that report 0 but have content are read to the end.
-Result<std::string, FileError> readFile(const std::string& path);
+base::Result<std::string, FileError> readFile(const std::string& path);
 
 // Counts the error on the record and names the status word it stands for.
 Status readError(Probe& probe, FileError error);

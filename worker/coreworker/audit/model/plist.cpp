@@ -21,7 +21,7 @@ namespace zorvan::worker {
 
 namespace {
 
-using Failure = Result<Value, std::string>;
+using Failure = base::Result<Value, std::string>;
 
 constexpr std::string_view kBom = "\xEF\xBB\xBF";
 constexpr std::string_view kBinaryMagic = "bplist";
@@ -52,7 +52,7 @@ bool isXmlSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'
 //   refuses a trailing tag).
 // Malformed markup is passed on unchanged from the point where it starts: libplist refuses it.
 // Comments, CDATA sections and character data are copied byte for byte.
-Result<std::string, std::string> prepareXml(std::string_view xml) {
+base::Result<std::string, std::string> prepareXml(std::string_view xml) {
   std::string out;
   out.reserve(xml.size());
   int containers = 0;
@@ -109,7 +109,7 @@ Result<std::string, std::string> prepareXml(std::string_view xml) {
 
     if (name == "array" || name == "dict") {
       if (!empty && ++containers > kMaxPlistDepth) {
-        return Result<std::string, std::string>::failure("nesting too deep");
+        return base::Result<std::string, std::string>::failure("nesting too deep");
       }
     } else if (name == "/array" || name == "/dict") {
       if (containers > 0) --containers;
@@ -361,7 +361,7 @@ Value dateValue(plist_t node) {
 }
 
 // `depth` counts the containers around the node.
-Result<Value, std::string> convert(plist_t node, int depth) {
+base::Result<Value, std::string> convert(plist_t node, int depth) {
   const plist_type type = plist_get_node_type(node);
   if ((type == PLIST_ARRAY || type == PLIST_DICT) && depth >= kMaxPlistDepth) {
     return Failure::failure("nesting too deep");
@@ -435,13 +435,13 @@ Result<Value, std::string> convert(plist_t node, int depth) {
   }
 }
 
-Result<Value, std::string> fromLibplist(plist_t raw, std::string_view form) {
+base::Result<Value, std::string> fromLibplist(plist_t raw, std::string_view form) {
   if (raw == nullptr) return Failure::failure("malformed " + std::string(form) + " property list");
   PlistPtr owner(raw);
   return convert(raw, 0);
 }
 
-Result<Value, std::string> parseBinary(std::string_view bytes) {
+base::Result<Value, std::string> parseBinary(std::string_view bytes) {
   if (bytes.size() > std::numeric_limits<std::uint32_t>::max()) {
     return Failure::failure("document too large");
   }
@@ -451,7 +451,7 @@ Result<Value, std::string> parseBinary(std::string_view bytes) {
   return fromLibplist(raw, "binary");
 }
 
-Result<Value, std::string> parseXml(std::string_view bytes) {
+base::Result<Value, std::string> parseXml(std::string_view bytes) {
   auto prepared = prepareXml(bytes);
   if (!prepared) return Failure::failure(prepared.error());
   const std::string& xml = *prepared;
@@ -465,7 +465,7 @@ Result<Value, std::string> parseXml(std::string_view bytes) {
 
 }  // namespace
 
-Result<Value, std::string> parsePropertyList(std::string_view bytes) {
+base::Result<Value, std::string> parsePropertyList(std::string_view bytes) {
   if (bytes.substr(0, kBinaryMagic.size()) == kBinaryMagic) return parseBinary(bytes);
   std::string_view body = bytes;
   if (body.substr(0, kBom.size()) == kBom) body.remove_prefix(kBom.size());

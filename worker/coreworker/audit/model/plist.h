@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "result.h"
+#include "base/Result.h"
 #include "value.h"
 
 namespace zorvan::worker {
@@ -30,7 +30,7 @@ inline constexpr std::size_t kMaxBinaryPlistNodes = std::size_t{1} << 20;
 // XML is read as leniently as macOS reads it: a byte order mark, any version attribute or
 // doctype, comments anywhere between elements (also with "--" inside), CRLF line ends, an empty
 // <key/>, and anything after the end of the root element are all accepted.
-Result<Value, std::string> parsePropertyList(std::string_view bytes);
+base::Result<Value, std::string> parsePropertyList(std::string_view bytes);
 
 // The old text form alone (also known as the OpenStep / NeXTSTEP form): dictionaries
 // `{ key = value; }` (the ";" before "}" may be missing; `key;` stands for `key = key;`), arrays
@@ -39,6 +39,6 @@ Result<Value, std::string> parsePropertyList(std::string_view bytes);
 // comments // and /* */, an optional UTF-8 byte order mark. Every scalar is a string (no
 // number inference). A document of `key = value;` entries without braces (a .strings file) reads
 // as a dictionary. Octal escapes above 127 are read as Latin-1, not NeXTSTEP, characters.
-Result<Value, std::string> parseTextPropertyList(std::string_view bytes);
+base::Result<Value, std::string> parseTextPropertyList(std::string_view bytes);
 
 }  // namespace zorvan::worker

@@ -54,7 +54,7 @@ class TextReader {
  public:
   explicit TextReader(std::string_view text) : m_text(text) {}
 
-  Result<Value, std::string> document() {
+  base::Result<Value, std::string> document() {
     if (m_text.substr(0, 3) == "\xEF\xBB\xBF") m_pos = 3;
     if (!skipSpace()) return failure();
     if (atEnd()) {
@@ -90,12 +90,12 @@ class TextReader {
     m_errorAt = m_pos;
   }
 
-  Result<Value, std::string> failure() const {
+  base::Result<Value, std::string> failure() const {
     std::size_t line = 1;
     for (std::size_t i = 0; i < m_errorAt && i < m_text.size(); ++i) {
       if (m_text[i] == '\n') ++line;
     }
-    return Result<Value, std::string>::failure(m_error + " on line " + std::to_string(line));
+    return base::Result<Value, std::string>::failure(m_error + " on line " + std::to_string(line));
   }
 
   // Skips white space and both comment forms. False on an unterminated block comment.
@@ -372,7 +372,7 @@ class TextReader {
 
 }  // namespace
 
-Result<Value, std::string> parseTextPropertyList(std::string_view bytes) {
+base::Result<Value, std::string> parseTextPropertyList(std::string_view bytes) {
   return TextReader(bytes).document();
 }
 

@@ -1,6 +1,6 @@
 // Starting macOS command-line tools: the seam every probe goes through to run a program.
 //
-// Contract of run():
+// Contract of SpawnRunner::run() (the launching itself is base::runProcess's):
 // - the program is an absolute path, started directly (never a shell, never a PATH search), with
 //   standard input from the null device and an environment of exactly LC_ALL=C, LANG=C,
 //   PATH=/usr/bin:/bin:/usr/sbin:/sbin and HOME=<home>, in that order;
@@ -9,21 +9,20 @@
 // - after it has ended, the output pipes get at most 1 s more to close (a descendant may hold them
 //   open); then they are closed, what is left of the process group is killed, and the run counts
 //   as failed. The caller is never held past the limit plus that second (and a short grace);
-// - each stream is collected into a buffer capped at 16 MiB: a write that would pass the cap is
-//   refused whole and the stream is closed, so a writer that keeps going ends on a broken pipe;
+// - each stream is collected up to kOutputCap bytes: the read that would pass the cap is dropped
+//   and the stream is closed, so a writer that keeps going ends on a broken pipe;
 // - status, first match wins: timeout (the limit had passed when the run ended, even if the
 //   program succeeded; a limit already passed starts nothing), limit, missing (no such file, or a
 //   relative path, which is never resolved), ok (exit 0, both streams read to their end), denied
 //   (by the text of stderr then stdout), error. Only an "ok" run returns its output;
 // - every descriptor but the three standard ones is closed in the child, and the child gets
-//   SIGPIPE at its default and an empty signal mask;
+//   every signal (SIGPIPE too) at its default action and an empty signal mask;
 // - safe to call from several threads at once: no signal handlers, no process-wide state.
 #pragma once
 
 #include <chrono>
 #include <cstddef>
 #include <string>
-#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -33,23 +32,6 @@
 namespace zorvan::worker {
 
 inline constexpr std::size_t kOutputCap = 16 * 1024 * 1024;
-
-// One output stream of a command, held whole in memory up to a cap.
-class CappedBuffer {
- public:
-  explicit CappedBuffer(std::size_t cap = kOutputCap) : m_cap(cap) {}
-  // Appends the bytes when all of them fit under the cap. A write that does not fit keeps none
-  // of its bytes, sets over() and returns false; once over, every later write is refused too.
-  bool write(std::string_view bytes);
-  bool over() const { return m_over; }
-  const std::string& data() const { return m_data; }
-  std::string take() { return std::move(m_data); }
-
- private:
-  std::size_t m_cap;
-  std::string m_data;
-  bool m_over = false;
-};
 
 struct RunResult {
   std::string out;
@@ -65,7 +47,7 @@ class CommandRunner {
                         const std::vector<std::string>& args) const = 0;
 };
 
-// The production runner: posix_spawn in a new process group.
+// The production runner: base::runProcess in a new process group.
 class SpawnRunner final : public CommandRunner {
  public:
   explicit SpawnRunner(std::string home) : m_home(std::move(home)) {}

@@ -1,26 +1,16 @@
 #include "text.h"
 
-#include <openssl/evp.h>
-
-#include <array>
+#include <span>
 #include <vector>
 
+#include "base/Sha256.h"
 #include "utf8.h"
 
 namespace zorvan::worker {
 
 std::string digest(std::string_view text) {
-  std::array<unsigned char, EVP_MAX_MD_SIZE> hash{};
-  unsigned int size = 0;
-  EVP_Digest(text.data(), text.size(), hash.data(), &size, EVP_sha256(), nullptr);
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string out;
-  out.reserve(32);
-  for (std::size_t i = 0; i < 16; ++i) {
-    out += kHex[hash[i] >> 4];
-    out += kHex[hash[i] & 0xF];
-  }
-  return out;
+  const base::Sha256Digest hash = base::sha256(text);
+  return base::hexEncode(std::span(hash).first(16));
 }
 
 std::string toValidUtf8(std::string_view text) {

@@ -14,7 +14,7 @@
 namespace zorvan::worker {
 namespace {
 
-using Records = Result<Dict, std::string>;
+using Records = base::Result<Dict, std::string>;
 
 constexpr std::string_view kDataType = "SPConfigurationProfileDataType";
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "../model/result.h"
 #include "../model/value.h"
+#include "base/Result.h"
 
 namespace zorvan::worker {
 
@@ -28,6 +28,6 @@ std::string lowerForMatch(std::string_view text);
 // Each payload's embedded settings text becomes its "PayloadContent", or an "OpaqueHash" of the
 // text when it cannot be read. Fails as a whole ("unrecognized profile inventory") when the data
 // type is absent, a list is not where it must be, or a profile has neither UUID nor identifier.
-Result<Dict, std::string> systemProfileRecords(std::string_view output);
+base::Result<Dict, std::string> systemProfileRecords(std::string_view output);
 
 }  // namespace zorvan::worker

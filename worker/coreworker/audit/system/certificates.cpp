@@ -19,36 +19,15 @@
 
 #include "../model/command.h"
 #include "../model/text.h"
+#include "base/OpenSsl.h"
+#include "base/Sha256.h"
 
 namespace zorvan::worker {
 
 namespace {
 
-struct BioFree {
-  void operator()(BIO* bio) const { BIO_free(bio); }
-};
-struct X509Free {
-  void operator()(X509* cert) const { X509_free(cert); }
-};
-struct OpenSslFree {
-  void operator()(void* p) const { OPENSSL_free(p); }
-};
-
-std::string hexSha256(const unsigned char* bytes, std::size_t size) {
-  std::array<unsigned char, EVP_MAX_MD_SIZE> hash{};
-  unsigned int length = 0;
-  EVP_Digest(bytes, size, hash.data(), &length, EVP_sha256(), nullptr);
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string out;
-  for (unsigned int i = 0; i < length; ++i) {
-    out += kHex[hash[i] >> 4];
-    out += kHex[hash[i] & 0xF];
-  }
-  return out;
-}
-
 std::string nameText(const X509_NAME* name) {
-  std::unique_ptr<BIO, BioFree> out(BIO_new(BIO_s_mem()));
+  base::openssl::Bio out(BIO_new(BIO_s_mem()));
   if (!out) return {};
   // RFC 2253 order and escaping, but UTF-8 left as it is rather than escaped byte by byte.
   const unsigned long flags = XN_FLAG_RFC2253 & ~ASN1_STRFLGS_ESC_MSB;
@@ -66,7 +45,7 @@ std::string commonName(const X509_NAME* name) {
   unsigned char* utf8 = nullptr;
   const int size = ASN1_STRING_to_UTF8(&utf8, value);
   if (size < 0 || utf8 == nullptr) return {};
-  std::unique_ptr<unsigned char, OpenSslFree> owned(utf8);
+  base::openssl::Memory<unsigned char> owned(utf8);
   return std::string(reinterpret_cast<const char*>(utf8), static_cast<std::size_t>(size));
 }
 
@@ -78,14 +57,15 @@ std::optional<std::int64_t> unixTime(const ASN1_TIME* time) {
 
 std::optional<Certificate> readCertificate(const unsigned char* der, long size) {
   const unsigned char* cursor = der;
-  std::unique_ptr<X509, X509Free> cert(d2i_X509(nullptr, &cursor, size));
+  base::openssl::Certificate cert(d2i_X509(nullptr, &cursor, size));
   if (!cert) return std::nullopt;
   const auto notBefore = unixTime(X509_get0_notBefore(cert.get()));
   const auto notAfter = unixTime(X509_get0_notAfter(cert.get()));
   if (!notBefore || !notAfter) return std::nullopt;
 
   Certificate out;
-  out.sha256 = hexSha256(der, static_cast<std::size_t>(size));
+  out.sha256 = base::sha256Hex(
+      std::string_view(reinterpret_cast<const char*>(der), static_cast<std::size_t>(size)));
   const X509_NAME* subject = X509_get_subject_name(cert.get());
   const X509_NAME* issuer = X509_get_issuer_name(cert.get());
   out.subject = nameText(subject);
@@ -114,7 +94,7 @@ std::string utcDate(std::int64_t seconds) {
 
 std::int64_t certs(std::string_view pem, const std::function<void(const Certificate&)>& visit) {
   if (pem.empty() || pem.size() > static_cast<std::size_t>(INT_MAX)) return 0;
-  std::unique_ptr<BIO, BioFree> in(BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())));
+  base::openssl::Bio in(BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())));
   if (!in) return 0;
   std::int64_t unreadable = 0;
   for (;;) {
@@ -123,9 +103,9 @@ std::int64_t certs(std::string_view pem, const std::function<void(const Certific
     unsigned char* rawData = nullptr;
     long size = 0;
     if (PEM_read_bio(in.get(), &rawName, &rawHeader, &rawData, &size) != 1) break;
-    std::unique_ptr<char, OpenSslFree> name(rawName);
-    std::unique_ptr<char, OpenSslFree> header(rawHeader);
-    std::unique_ptr<unsigned char, OpenSslFree> data(rawData);
+    base::openssl::Memory<char> name(rawName);
+    base::openssl::Memory<char> header(rawHeader);
+    base::openssl::Memory<unsigned char> data(rawData);
     if (std::string_view(rawName) != PEM_STRING_X509) continue;
     const auto cert = readCertificate(rawData, size);
     if (cert) {

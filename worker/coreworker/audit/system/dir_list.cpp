@@ -19,8 +19,8 @@ struct DirCloser {
 
 }  // namespace
 
-Result<std::vector<DirEntry>, FileError> listFolder(const std::string& path) {
-  using R = Result<std::vector<DirEntry>, FileError>;
+base::Result<std::vector<DirEntry>, FileError> listFolder(const std::string& path) {
+  using R = base::Result<std::vector<DirEntry>, FileError>;
   const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return R::failure(fileErrorOf(errno));
   std::unique_ptr<DIR, DirCloser> dir(::fdopendir(fd));

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "../model/files.h"
-#include "../model/result.h"
+#include "base/Result.h"
 
 namespace zorvan::worker {
 
@@ -18,6 +18,6 @@ struct DirEntry {
 
 // The entries of `path` without "." and "..". The folder itself is reached following links.
 // Errors are the file errors of files.h (a path that is no folder is `other`).
-Result<std::vector<DirEntry>, FileError> listFolder(const std::string& path);
+base::Result<std::vector<DirEntry>, FileError> listFolder(const std::string& path);
 
 }  // namespace zorvan::worker
