@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+#include "protocol/Wire.h"
+
 namespace zorvan::auditcore {
 
 class AuditFailure {
@@ -20,7 +22,7 @@ class AuditFailure {
     oversize = 4,       // the worker wrote more than kMaxWorkerOutput bytes
   };
 
-  static constexpr std::int64_t kMaxWorkerOutput = 25'165'824;
+  static constexpr auto kMaxWorkerOutput = static_cast<std::int64_t>(protocol::kMaxAnswerBytes);
 
   static AuditFailure worker(std::int32_t exitStatus) { return {Case::worker, exitStatus}; }
   static AuditFailure database(std::int32_t resultCode) { return {Case::database, resultCode}; }

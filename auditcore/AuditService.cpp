@@ -16,8 +16,8 @@
 #include "ScanAnswer.h"
 #include "ScanRequest.h"
 #include "UserHome.h"
-#include "Vocabulary.h"
 #include "WorkerProcess.h"
+#include "protocol/Vocabulary.h"
 
 namespace zorvan::auditcore {
 

@@ -8,8 +8,8 @@
 
 #include "JsonFields.h"
 #include "Text.h"
-#include "Vocabulary.h"
 #include "base/Files.h"
+#include "protocol/Vocabulary.h"
 
 namespace zorvan::auditcore {
 
@@ -162,8 +162,8 @@ constexpr std::array<std::string_view, 66> kMetricKeys = {
     "profile_baseline_held",
 };
 
-static_assert(vocabulary::allDistinct(kEventCodes) && vocabulary::allDistinct(kScanReasons) &&
-              vocabulary::allDistinct(kMetricKeys));
+static_assert(protocol::allDistinct(kEventCodes) && protocol::allDistinct(kScanReasons) &&
+              protocol::allDistinct(kMetricKeys));
 
 struct TextHash {
   using is_transparent = void;
@@ -204,8 +204,8 @@ const TextSet& scanReasons() {
 const TextSet& probeNames() {
   static const TextSet set = [] {
     TextSet names;
-    insertAll(names, vocabulary::kProbeSources, {}, true);
-    names.insert(std::string(vocabulary::kActivitySource));
+    insertAll(names, protocol::kProbeSources, {}, true);
+    names.insert(std::string(protocol::kActivitySource));
     return names;
   }();
   return set;
@@ -215,10 +215,10 @@ const TextSet& metricKeys() {
   static const TextSet set = [] {
     TextSet keys;
     insertAll(keys, kMetricKeys);
-    insertAll(keys, vocabulary::kCounterKeys);
-    insertAll(keys, vocabulary::kStates, "state_", true);
-    insertAll(keys, vocabulary::kKinds, "kind_", true);
-    insertAll(keys, vocabulary::kServices, "svc_", true);
+    insertAll(keys, protocol::kCounterKeys);
+    insertAll(keys, protocol::kStates, "state_", true);
+    insertAll(keys, protocol::kKinds, "kind_", true);
+    insertAll(keys, protocol::kServices, "svc_", true);
     return keys;
   }();
   return set;
@@ -246,7 +246,7 @@ bool isAllowedEventCode(std::string_view code) {
   if (count == 3 && parts[0] == "scan" && parts[1] == "begin") {
     return scanReasons().contains(parts[2]);
   }
-  if (parts[0] == "probe" && vocabulary::isProbeStatus(parts[count - 1])) {
+  if (parts[0] == "probe" && protocol::isProbeStatus(parts[count - 1])) {
     std::string middle;
     for (std::size_t i = 1; i + 1 < count; ++i) {
       if (i > 1) middle += '.';

@@ -2,12 +2,12 @@
 
 #include "JsonFields.h"
 #include "Text.h"
-#include "Vocabulary.h"
+#include "protocol/Vocabulary.h"
 
 namespace zorvan::auditcore {
 
 std::optional<std::string> Finding::service() const {
-  if (category == "privacy" && vocabulary::isService(info)) return info;
+  if (category == "privacy" && protocol::isService(info)) return info;
   return std::nullopt;
 }
 
@@ -25,8 +25,8 @@ std::optional<std::string> Finding::link(const FindingPages& pages) const {
 }
 
 bool Finding::isValid(const Finding& row) {
-  return vocabulary::isCategory(row.category) && vocabulary::isKind(row.kind) &&
-         vocabulary::isState(row.state) && row.risk >= 0 && row.risk <= 3 && row.id.size() == 32 &&
+  return protocol::isCategory(row.category) && protocol::isKind(row.kind) &&
+         protocol::isState(row.state) && row.risk >= 0 && row.risk <= 3 && row.id.size() == 32 &&
          isHexDigits(row.id);
 }
 

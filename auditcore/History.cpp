@@ -18,10 +18,10 @@
 #include <utility>
 
 #include "Snapshot.h"
-#include "Vocabulary.h"
 #include "base/Files.h"
 #include "base/Random.h"
 #include "base/Sha256.h"
+#include "protocol/Vocabulary.h"
 
 namespace zorvan::auditcore {
 
@@ -57,7 +57,7 @@ bool isMember(const std::array<std::string_view, N>& words, std::string_view wor
 }
 
 bool isSource(std::string_view source) {
-  return isMember(vocabulary::kProbeSources, source) || source == vocabulary::kActivitySource;
+  return isMember(protocol::kProbeSources, source) || source == protocol::kActivitySource;
 }
 
 // The shortest text that reads back as the same double; SQLite's REAL affinity stores it as
@@ -352,7 +352,7 @@ History::Status History::recordProbe(const Probe& probe, RecordCall& call) {
   const std::string& source = probe.source;
   const bool complete = probe.status == "ok";
   const bool agentLogs = source == "agentLogs";
-  const bool activitySource = source == vocabulary::kActivitySource;
+  const bool activitySource = source == protocol::kActivitySource;
   if (!complete && !(agentLogs && (probe.status == "partial" || probe.status == "limit"))) {
     return std::nullopt;
   }
@@ -540,15 +540,15 @@ base::Result<std::vector<Change>, HistoryError> History::events() {
     change.before = row[6];
     change.after = row[7];
     change.risk = parsedOrZero<std::int64_t>(row[8]);
-    if (isMember(vocabulary::kServices, row[9])) change.service = std::string(row[9]);
+    if (isMember(protocol::kServices, row[9])) change.service = std::string(row[9]);
     if (row[10].size() == 64 && isHexDigits(row[10])) change.reference = std::string(row[10]);
 
     const auto isStateOrEmpty = [](const std::string& state) {
-      return state.empty() || isMember(vocabulary::kStates, state);
+      return state.empty() || isMember(protocol::kStates, state);
     };
     const bool keep = isSource(change.source) && std::isfinite(change.time) && change.risk >= 0 &&
-                      change.risk <= 3 && isMember(vocabulary::kCategories, change.category) &&
-                      isMember(vocabulary::kKinds, change.kind) &&
+                      change.risk <= 3 && isMember(protocol::kCategories, change.category) &&
+                      isMember(protocol::kKinds, change.kind) &&
                       (change.action == "added" || change.action == "removed" ||
                        change.action == "observed" || change.action == "modified") &&
                       isStateOrEmpty(change.before) && isStateOrEmpty(change.after);

@@ -11,7 +11,7 @@ std::string_view Probe::category() const {
   if (source == "profiles" || source == "enrollment") return "profiles";
   if (source == "launch" || source == "btm" || source == "extensions") return "extensions";
   if (source == "overrides" || source == "systemTCC" || source == "userTCC") return "privacy";
-  if (source == "agents" || source == "agentLogs" || source == vocabulary::kActivitySource) {
+  if (source == "agents" || source == "agentLogs" || source == protocol::kActivitySource) {
     return "agents";
   }
   if (source == "certificates") return "certificates";
@@ -26,11 +26,11 @@ std::map<std::string, std::int64_t> Probe::diagnostics() const {
   };
   if (counters) {
     for (const auto& [name, value] : *counters) {
-      if (vocabulary::isCounterKey(name)) metrics[name] = value;
+      if (protocol::isCounterKey(name)) metrics[name] = value;
     }
   }
   for (const Finding& row : rows) {
-    if (row.category == "privacy" && vocabulary::isService(row.info)) {
+    if (row.category == "privacy" && protocol::isService(row.info)) {
       ++metrics["svc_" + lowercased(row.info)];
     }
     ++metrics["risk_" + std::to_string(row.risk)];
@@ -41,8 +41,8 @@ std::map<std::string, std::int64_t> Probe::diagnostics() const {
 }
 
 bool Probe::isValid(const Probe& probe) {
-  if (!vocabulary::isRecordSource(probe.source)) return false;
-  if (!vocabulary::isProbeStatus(probe.status)) return false;
+  if (!protocol::isRecordSource(probe.source)) return false;
+  if (!protocol::isProbeStatus(probe.status)) return false;
   if (probe.rows.size() > kMaxRows) return false;
   for (const Finding& row : probe.rows) {
     if (!Finding::isValid(row)) return false;
@@ -55,7 +55,7 @@ base::Result<Probe, std::error_code> Probe::activity(std::string kind, std::stri
   auto uuid = base::randomUuid();
   if (!uuid) return base::failure(uuid.error());
   Probe probe;
-  probe.source = std::string(vocabulary::kActivitySource);
+  probe.source = std::string(protocol::kActivitySource);
   probe.status = "ok";
   probe.read = 1;
   Finding row;

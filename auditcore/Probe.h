@@ -20,13 +20,14 @@
 #include "DecodeError.h"
 #include "Finding.h"
 #include "Text.h"
-#include "Vocabulary.h"
 #include "base/Result.h"
+#include "protocol/Vocabulary.h"
+#include "protocol/Wire.h"
 
 namespace zorvan::auditcore {
 
 struct Probe {
-  static constexpr std::size_t kMaxRows = 3000;
+  static constexpr std::size_t kMaxRows = protocol::kMaxRows;
 
   std::string source;  // a probe task identifier, or "unified" for an activity record
   std::string status;
@@ -40,9 +41,9 @@ struct Probe {
 
   bool operator==(const Probe&) const = default;
 
-  static std::span<const std::string_view> sources() { return vocabulary::kProbeSources; }
-  static std::span<const std::string_view> statuses() { return vocabulary::kProbeStatuses; }
-  static std::span<const std::string_view> counterKeys() { return vocabulary::kCounterKeys; }
+  static std::span<const std::string_view> sources() { return protocol::kProbeSources; }
+  static std::span<const std::string_view> statuses() { return protocol::kProbeStatuses; }
+  static std::span<const std::string_view> counterKeys() { return protocol::kCounterKeys; }
 
   const std::string& id() const { return source; }
   bool complete() const { return status == "ok"; }

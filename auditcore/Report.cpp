@@ -8,8 +8,8 @@
 
 #include "Product.h"
 #include "ReportTime.h"
-#include "Vocabulary.h"
 #include "base/Sha256.h"
+#include "protocol/Vocabulary.h"
 
 namespace zorvan::auditcore {
 
@@ -29,16 +29,16 @@ Snapshot validSnapshot(const Snapshot& snapshot) {
   return Snapshot(std::move(kept), snapshot.updated(), snapshot.ruleVersion());
 }
 
-bool isStateOrEmpty(const std::string& word) { return word.empty() || vocabulary::isState(word); }
+bool isStateOrEmpty(const std::string& word) { return word.empty() || protocol::isState(word); }
 
 bool isReportable(const Change& change, double windowStart) {
   return std::isfinite(change.time) && change.time >= windowStart &&
-         vocabulary::isRecordSource(change.source) && change.risk >= 0 && change.risk <= 3 &&
-         vocabulary::isCategory(change.category) && vocabulary::isKind(change.kind) &&
+         protocol::isRecordSource(change.source) && change.risk >= 0 && change.risk <= 3 &&
+         protocol::isCategory(change.category) && protocol::isKind(change.kind) &&
          (change.action == "added" || change.action == "removed" || change.action == "observed" ||
           change.action == "modified") &&
          isStateOrEmpty(change.before) && isStateOrEmpty(change.after) &&
-         (!change.service || vocabulary::isService(*change.service));
+         (!change.service || protocol::isService(*change.service));
 }
 
 std::vector<Change> reportableChanges(const std::vector<Change>& events, std::int64_t days,

@@ -7,12 +7,11 @@
 #include <utility>
 
 #include "JsonFields.h"
+#include "protocol/Wire.h"
 
 namespace zorvan::auditcore {
 
 namespace {
-
-constexpr std::int64_t kIncompatibleCatalog = -32602;
 
 using Checked = base::Result<ScanAnswer, ScanAnswerError>;
 
@@ -40,7 +39,7 @@ bool isCatalogRejection(const nlohmann::json& answer, std::int64_t scanID) {
   if (code == error->end() || !jsonToInt64(*id, idValue) || !jsonToInt64(*code, codeValue)) {
     return false;
   }
-  return idValue == scanID && codeValue == kIncompatibleCatalog;
+  return idValue == scanID && codeValue == protocol::kIncompatibleCatalog;
 }
 
 struct Response {
@@ -94,7 +93,8 @@ base::Result<ScanAnswer, ScanAnswerError> decodeScanAnswer(std::string_view byte
   auto response = decodeResponse(answer);
   if (!response) return failed(response.error());
 
-  if (response->id != scanID || response->jsonrpc != "2.0" || response->result.empty()) {
+  if (response->id != scanID || response->jsonrpc != protocol::kJsonRpcVersion ||
+      response->result.empty()) {
     return failed(ScanAnswerError::Kind::malformed);
   }
   std::set<std::string, std::less<>> expected;

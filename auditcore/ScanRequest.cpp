@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/Base64.h"
+#include "protocol/Wire.h"
 
 namespace zorvan::auditcore {
 
@@ -15,8 +16,10 @@ std::string scanRequest(std::int64_t scanID, bool deep, const std::vector<std::s
     params["adminTrust"] = nlohmann::json::object();
     for (const auto& [digest, value] : *adminTrust) params["adminTrust"][digest] = value;
   }
-  const nlohmann::json request = {
-      {"jsonrpc", "2.0"}, {"method", "scan"}, {"id", scanID}, {"params", std::move(params)}};
+  const nlohmann::json request = {{"jsonrpc", protocol::kJsonRpcVersion},
+                                  {"method", protocol::kScanMethod},
+                                  {"id", scanID},
+                                  {"params", std::move(params)}};
   return request.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 

@@ -24,6 +24,7 @@
 
 #include "DecodeError.h"
 #include "base/Result.h"
+#include "protocol/Wire.h"
 
 namespace zorvan::auditcore {
 
@@ -43,7 +44,7 @@ class SignedRuleCatalog {
   using Error = std::variant<Failure, DecodeError>;
 
   static constexpr std::size_t kMaxEnvelopeBytes = 98'304;
-  static constexpr std::size_t kMaxPayloadBytes = 65'536;
+  static constexpr std::size_t kMaxPayloadBytes = protocol::kMaxCatalogPayloadBytes;
   static constexpr std::size_t kSignatureBytes = 64;
   static constexpr std::string_view kSigningLabel = "zorvan-rules-v1";
 

@@ -4,7 +4,7 @@
 #include <array>
 #include <utility>
 
-#include "Vocabulary.h"
+#include "protocol/Vocabulary.h"
 
 namespace zorvan::auditcore {
 
@@ -68,7 +68,7 @@ Snapshot Snapshot::merging(const std::vector<Probe>& probes, TimePoint at,
 
 Snapshot Snapshot::invalidating(const std::vector<std::string>& sources, TimePoint at) const {
   std::vector<Probe> failed;
-  for (std::string_view source : vocabulary::kProbeSources) {
+  for (std::string_view source : protocol::kProbeSources) {
     if (!sources.empty() && std::find(sources.begin(), sources.end(), source) == sources.end()) {
       continue;
     }

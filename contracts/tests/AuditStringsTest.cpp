@@ -7,6 +7,7 @@
 
 #include "AuditStrings.h"
 #include "Product.h"
+#include "protocol/Vocabulary.h"
 
 namespace zorvan::contracts {
 namespace {
@@ -65,126 +66,23 @@ TEST(AuditStrings, TakesFieldsAsTheyStand) {
   EXPECT_EQ(AuditStrings::text(table, "last", AppLanguage::indonesian), "12");
 }
 
-// The shipped table must cover every word the worker writes and every key the application looks
-// up; a word without an entry would show as the raw word.
+// The shipped table must cover every word the worker writes (the protocol's vocabularies) and
+// every key the application looks up; a word without an entry would show as the raw word.
+std::vector<std::string> vocabularyWords() {
+  std::vector<std::string> words = {std::string(protocol::kActivitySource)};
+  const auto add = [&](const auto& list) { words.insert(words.end(), list.begin(), list.end()); };
+  add(protocol::kProbeSources);
+  add(protocol::kProbeStatuses);
+  add(protocol::kCategories);
+  add(protocol::kKinds);
+  add(protocol::kStates);
+  add(protocol::kServices);
+  return words;
+}
+
 TEST(AuditStrings, ShippedTableTranslatesEveryVocabularyWordIntoAllLanguages) {
-  const std::vector<std::string> keys = {
-      // sources
-      "enrollment",
-      "profiles",
-      "extensions",
-      "launch",
-      "certificates",
-      "preferences",
-      "agents",
-      "overrides",
-      "systemTCC",
-      "userTCC",
-      "btm",
-      "agentLogs",
-      "fv.status",
-      "fv.haspersonalrecoverykey",
-      "fv.hasinstitutionalrecoverykey",
-      "unified",
-      // statuses
-      "ok",
-      "off",
-      "denied",
-      "missing",
-      "partial",
-      "format",
-      "timeout",
-      "limit",
-      "error",
-      // categories
-      "privacy",
-      "disk",
-      // kinds
-      "dep",
-      "profile",
-      "payload",
-      "mdm",
-      "ddm",
-      "passcode",
-      "network",
-      "restrictions",
-      "permission",
-      "user",
-      "local",
-      "managed",
-      "background",
-      "extensionPolicy",
-      "systemExtension",
-      "endpoint",
-      "launchAgent",
-      "launchDaemon",
-      "caPolicy",
-      "gatewayCA",
-      "rootCA",
-      "status",
-      "escrow",
-      "diskPolicy",
-      "haspersonalrecoverykey",
-      "hasinstitutionalrecoverykey",
-      "deviceLock",
-      "eraseDevice",
-      "remoteDesktop",
-      "agent",
-      "process",
-      "script",
-      "scriptEvent",
-      "checkin",
-      "policy",
-      "delivery",
-      "sync",
-      "managedPreference",
-      "reporting",
-      "forcedExtension",
-      "privateOff",
-      "ai",
-      "aiEndpoint",
-      "gateway",
-      // states
-      "yes",
-      "no",
-      "unknown",
-      "present",
-      "installed",
-      "inactive",
-      "active",
-      "configured",
-      "locked",
-      "signed",
-      "pending",
-      "allow",
-      "deny",
-      "prompt",
-      "unconfirmed",
-      "trusted",
-      "limited",
-      "expired",
-      "root",
-      "observed",
-      // privacy services
-      "SystemPolicyAllFiles",
-      "ScreenCapture",
-      "ListenEvent",
-      "Accessibility",
-      "AppleEvents",
-      "SystemPolicySysAdminFiles",
-      "PostEvent",
-      "Camera",
-      "Microphone",
-      "SystemPolicyDocumentsFolder",
-      "SystemPolicyDesktopFolder",
-      "SystemPolicyDownloadsFolder",
-      "SystemPolicyNetworkVolumes",
-      "SystemPolicyRemovableVolumes",
-      "AddressBook",
-      "Calendar",
-      "Reminders",
-      "Photos",
-      "BluetoothAlways",
+  std::vector<std::string> keys = vocabularyWords();
+  const std::vector<std::string> applicationKeys = {
       // guidance texts
       "fullDiskMeaning",
       "screenMeaning",
@@ -289,6 +187,7 @@ TEST(AuditStrings, ShippedTableTranslatesEveryVocabularyWordIntoAllLanguages) {
       "summary",
       "show",
   };
+  keys.insert(keys.end(), applicationKeys.begin(), applicationKeys.end());
   const AuditTable& table = AuditStrings::values();
   for (const auto& key : keys) {
     SCOPED_TRACE(key);

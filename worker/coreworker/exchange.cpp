@@ -178,7 +178,7 @@ std::string errorResponse(std::int64_t id, int code, std::string_view message) {
   Json response;
   response["error"] = std::move(error);
   response["id"] = id;
-  response["jsonrpc"] = "2.0";
+  response["jsonrpc"] = protocol::kJsonRpcVersion;
   return compact(response) + "\n";
 }
 
@@ -186,7 +186,9 @@ std::string successResponse(std::int64_t id, const std::vector<Probe>& probes,
                             std::string_view rulesVersion) {
   // Written one record at a time: a tree of the whole answer (tens of thousands of rows) would
   // double the worker's peak memory for no gain. The keys still come in byte order.
-  std::string out = "{\"id\":" + std::to_string(id) + ",\"jsonrpc\":\"2.0\",\"result\":[";
+  std::string out = "{\"id\":" + std::to_string(id) + ",\"jsonrpc\":\"";
+  out += protocol::kJsonRpcVersion;
+  out += "\",\"result\":[";
   for (std::size_t i = 0; i < probes.size(); ++i) {
     if (i > 0) out += ',';
     out += compact(toJson(probes[i]));
@@ -200,14 +202,20 @@ std::string successResponse(std::int64_t id, const std::vector<Probe>& probes,
 std::string answer(std::string_view input, Rules rules, const Host& host,
                    Clock::duration deadline) {
   auto request = readRequest(input);
-  if (!request) return errorResponse(request.error().id, -32600, "invalid request");
-  if (request->jsonrpc != "2.0" || request->method != "scan") {
-    return errorResponse(request->id, -32600, "invalid request");
+  if (!request) {
+    return errorResponse(request.error().id, protocol::kInvalidRequest,
+                         protocol::kInvalidRequestMessage);
+  }
+  if (request->jsonrpc != protocol::kJsonRpcVersion || request->method != protocol::kScanMethod) {
+    return errorResponse(request->id, protocol::kInvalidRequest, protocol::kInvalidRequestMessage);
   }
   std::string version;
   if (!request->rules.empty()) {
     auto applied = UseRules(rules, request->rules);
-    if (!applied) return errorResponse(request->id, -32602, "incompatible catalog");
+    if (!applied) {
+      return errorResponse(request->id, protocol::kIncompatibleCatalog,
+                           protocol::kIncompatibleCatalogMessage);
+    }
     version = std::move(*applied);
   }
   const ScanContext context{host, rules, Deadline::in(deadline), request->adminTrust};
@@ -238,7 +246,7 @@ int runCore(const RuleFileLookup& files, int in, int out, int err, const Host& h
     base::writeAll(err, "invalid bundled rules\n");
     return 2;
   }
-  const std::string input = readLimited(in, kRequestLimit);
+  const std::string input = readLimited(in, protocol::kMaxRequestBytes);
   base::writeAll(out, answer(input, std::move(*rules), host));
   return 0;
 }

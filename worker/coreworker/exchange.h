@@ -21,10 +21,10 @@
 #include "audit/model/probe.h"
 #include "audit/model/scan_context.h"
 #include "base/Result.h"
+#include "protocol/Wire.h"
 
 namespace zorvan::worker {
 
-inline constexpr std::size_t kRequestLimit = 1024 * 1024;
 inline constexpr auto kScanDeadline = std::chrono::seconds(25);
 
 struct ScanRequest {

@@ -333,8 +333,8 @@ TEST(CoreProgram, InputIsCutAtOneMebibyte) {
       R"({"jsonrpc":"2.0","id":2,"method":"scan","params":{"sources":["btm"]},"pad":")";
   const std::string tail = "\"}";
   const std::string fits =
-      head + std::string(kRequestLimit - head.size() - tail.size(), 'x') + tail;
-  const std::string over = head + std::string(kRequestLimit, 'x') + tail;
+      head + std::string(protocol::kMaxRequestBytes - head.size() - tail.size(), 'x') + tail;
+  const std::string over = head + std::string(protocol::kMaxRequestBytes, 'x') + tail;
   EXPECT_EQ(json::parse(runCore(fits).first)["result"].size(), 1u);
   const auto [out, status] = runCore(over);
   EXPECT_EQ(status, 0);

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "audit/model/decode.h"
-#include "audit/model/scheduler.h"
 #include "audit/model/text.h"
 #include "fixture_reader.h"
+#include "protocol/Wire.h"
 
 namespace zorvan::worker {
 namespace {
@@ -255,7 +255,7 @@ TEST(PrivacyServices, StopsAtTheDepthAndRowCaps) {
   for (int i = 0; i < 3200; ++i) clients.emplace("com.client" + std::to_string(i), true);
   const Parsed many = parse(Dict{{"Services", Dict{{"Accessibility", clients}}}});
   EXPECT_EQ(many.probe.status, Status::limit);
-  EXPECT_EQ(many.added, static_cast<int>(kMaxRows) + 1);
+  EXPECT_EQ(many.added, static_cast<int>(protocol::kMaxRows) + 1);
 }
 
 }  // namespace

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "Vocabulary.h"
+#include "protocol/Vocabulary.h"
 #include "reference_mac_scan.h"
 #include "temp_dir.h"
 
@@ -22,7 +22,7 @@ namespace zorvan::worker {
 namespace {
 
 using nlohmann::json;
-namespace vocabulary = auditcore::vocabulary;
+namespace vocabulary = protocol;
 
 constexpr std::int64_t kNow = zorvan::testing::kReferenceMacNow;
 

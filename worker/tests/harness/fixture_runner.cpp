@@ -20,7 +20,7 @@ std::optional<std::string> slurp(const std::string& path) {
 std::optional<Status> statusOf(std::string_view word) {
   for (Status s : {Status::ok, Status::partial, Status::format, Status::limit, Status::timeout,
                    Status::missing, Status::denied, Status::error, Status::off}) {
-    if (statusWord(s) == word) return s;
+    if (protocol::toText(s) == word) return s;
   }
   return std::nullopt;
 }

@@ -274,7 +274,7 @@ bool validList(const std::vector<std::string>& list, std::string_view pattern) {
 }
 
 std::optional<RuleDocument> parseRules(std::string_view bytes) {
-  if (bytes.empty() || bytes.size() > kMaxCatalogPayload) return std::nullopt;
+  if (bytes.empty() || bytes.size() > protocol::kMaxCatalogPayloadBytes) return std::nullopt;
   // The reader would skip a byte-order mark, and it takes a NUL byte between values for the end of
   // the input, which would let anything after it through. Plain JSON has neither.
   if (bytes.substr(0, 3) == "\xEF\xBB\xBF") return std::nullopt;

@@ -8,10 +8,9 @@
 #include <vector>
 
 #include "../model/rules.h"
+#include "protocol/Wire.h"
 
 namespace zorvan::worker {
-
-inline constexpr std::size_t kMaxCatalogPayload = 65536;
 
 struct RuleDocument {
   int schema = 0;
@@ -21,9 +20,9 @@ struct RuleDocument {
   ClassificationRules policies;
 };
 
-// Empty optional means "incompatible rule catalog". Accepts 1 to kMaxCatalogPayload bytes holding
-// one JSON object, optionally surrounded by JSON white space, and nothing else (no byte-order mark,
-// no NUL byte, no comment, no second value). Reading is strict:
+// Empty optional means "incompatible rule catalog". Accepts 1 to protocol::kMaxCatalogPayloadBytes
+// bytes holding one JSON object, optionally surrounded by JSON white space, and nothing else (no
+// byte-order mark, no NUL byte, no comment, no second value). Reading is strict:
 // - layout keys match in any ASCII letter case; a key the layout does not define is refused at
 //   every level (a vendor cannot carry "paths"), and so is a key given twice in any letter case;
 // - the keys of "permissions" and "payloads" are data: they compare exactly, and "Camera" and

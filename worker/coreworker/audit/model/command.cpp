@@ -15,7 +15,7 @@ std::string cmd(Probe& probe, const Host& host, const Deadline& deadline,
     probe.read += 1;
   } else {
     probe.errors += 1;
-    probe.count("cmd_" + std::string(statusWord(run.status)));
+    probe.count("cmd_" + std::string(protocol::toText(run.status)));
   }
   return std::move(run.out);
 }

@@ -25,7 +25,7 @@ nlohmann::ordered_json toJson(const Finding& row) {
 nlohmann::ordered_json toJson(const Probe& probe) {
   nlohmann::ordered_json j;
   j["source"] = probe.source;
-  j["status"] = std::string(statusWord(probe.status));
+  j["status"] = std::string(protocol::toText(probe.status));
   j["exit"] = probe.exit;
   j["ms"] = probe.ms;
   j["bytes"] = probe.bytes;

@@ -18,6 +18,7 @@
 #include "../system/extensions.h"
 #include "../system/launch.h"
 #include "../system/preferences.h"
+#include "protocol/Wire.h"
 
 namespace zorvan::worker {
 
@@ -35,8 +36,8 @@ void finish(Probe& probe, bool brokeDown, Clock::time_point start) {
     ++probe.errors;
     probe.rows.clear();
   }
-  if (probe.rows.size() > kMaxRows) {
-    probe.rows.resize(kMaxRows);
+  if (probe.rows.size() > protocol::kMaxRows) {
+    probe.rows.resize(protocol::kMaxRows);
     probe.status = Status::limit;
   }
   std::stable_sort(probe.rows.begin(), probe.rows.end(),

@@ -11,7 +11,6 @@
 
 namespace zorvan::worker {
 
-inline constexpr std::size_t kMaxRows = 3000;
 inline constexpr int kProbeSlots = 5;
 
 struct Task {

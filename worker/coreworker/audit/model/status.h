@@ -1,12 +1,11 @@
-// The status words a probe record carries, and the conversion to the words on the wire.
+// The status a probe record carries: the protocol's word list (protocol/Vocabulary.h), under the
+// worker's short name.
 #pragma once
 
-#include <string_view>
+#include "protocol/Vocabulary.h"
 
 namespace zorvan::worker {
 
-enum class Status { ok, partial, format, limit, timeout, missing, denied, error, off };
-
-std::string_view statusWord(Status status);
+using Status = protocol::ProbeStatus;
 
 }  // namespace zorvan::worker

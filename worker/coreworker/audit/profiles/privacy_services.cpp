@@ -6,8 +6,8 @@
 #include <set>
 
 #include "../model/decode.h"
-#include "../model/scheduler.h"
 #include "../model/text.h"
+#include "protocol/Wire.h"
 
 namespace zorvan::worker {
 namespace {
@@ -68,7 +68,7 @@ class ServicesWalk {
       : m_probe(probe), m_rules(rules), m_origin(origin) {}
 
   void walk(const Value& value, const std::string& context, bool inServices, int depth) {
-    if (depth > kMaxDepth || m_added > static_cast<int>(kMaxRows)) {
+    if (depth > kMaxDepth || m_added > static_cast<int>(protocol::kMaxRows)) {
       m_probe.status = Status::limit;
       return;
     }
@@ -155,7 +155,7 @@ class ServicesWalk {
 
   void rule(const Dict& rule, const std::string& hint, const std::string& service) {
     // One container can hold far more clients than any record may show: stop reading there.
-    if (m_added > static_cast<int>(kMaxRows)) {
+    if (m_added > static_cast<int>(protocol::kMaxRows)) {
       m_probe.status = Status::limit;
       return;
     }
