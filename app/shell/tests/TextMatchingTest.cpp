@@ -81,6 +81,35 @@ TEST(AllTokensMatch, NeedsEveryTokenInSomeCandidate) {
   }
 }
 
+// The settings search: the query is split into tokens, and a pane or check stays when each token
+// lies in one of its texts.
+TEST(AllTokensMatch, SettingsSearchQueries) {
+  struct Case {
+    const char* query;
+    QStringList candidates;
+    bool matches;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"priv sec", {"Privacy & Security"}, true},
+           {"sec priv", {"Privacy & Security"}, true},
+           {"priv data", {"Privacy & Security"}, false},
+           // One token in the identifier, the other in the display name.
+           {"disk encr", {"disk", "Encryption"}, true},
+           {"PRIVACY", {"privacy", "Privacy"}, true},
+           {"\u00c9", {"e"}, false},
+           {"e", {"\u00c9t\u00e9"}, false},
+           {"\u00e9T\u00c9", {"\u00c9t\u00e9"}, true},
+           {"", {"General"}, true},
+           {"   ", {}, true},
+           {"priv\u00a0sec", {"Privacy & Security"}, true},
+           {"priv\nsec", {"Privacy & Security"}, true},
+           {"priv\u2028sec", {"Privacy & Security"}, true},
+       }) {
+    const QString query = QString::fromUtf8(c.query);
+    EXPECT_EQ(allTokensMatch(searchTokens(query), c.candidates, kEnglish), c.matches) << c.query;
+  }
+}
+
 TEST(StandardCollator, SortsCaseInsensitiveWithNumbersAsNumbersAlsoInTheCLocale) {
   const QStringList expected{"Apple", "Ärger", "Bär", "check 2", "Check 10", "アプリ", "かさ"};
   for (const QLocale& locale :
