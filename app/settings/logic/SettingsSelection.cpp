@@ -19,19 +19,15 @@ SettingsSelection::SettingsSelection(shell::Preferences& preferences, const QSet
 
 void SettingsSelection::select(const SettingsPane& pane) { assign(pane, false); }
 
-void SettingsSelection::goBack() {
-  if (m_backStack.empty()) return;
-  const SettingsPane target = m_backStack.back();
-  m_backStack.pop_back();
-  m_forwardStack.push_back(m_pane);
-  assign(target, true);
-}
+void SettingsSelection::goBack() { step(m_backStack, m_forwardStack); }
 
-void SettingsSelection::goForward() {
-  if (m_forwardStack.empty()) return;
-  const SettingsPane target = m_forwardStack.back();
-  m_forwardStack.pop_back();
-  m_backStack.push_back(m_pane);
+void SettingsSelection::goForward() { step(m_forwardStack, m_backStack); }
+
+void SettingsSelection::step(std::vector<SettingsPane>& from, std::vector<SettingsPane>& to) {
+  if (from.empty()) return;
+  const SettingsPane target = from.back();
+  from.pop_back();
+  to.push_back(m_pane);
   assign(target, true);
 }
 

@@ -51,6 +51,8 @@ class SettingsSelection final : public QObject {
   void historyChanged();
 
  private:
+  // A history step: the last pane of `from` comes in, the current one goes onto `to`.
+  void step(std::vector<SettingsPane>& from, std::vector<SettingsPane>& to);
   void assign(const SettingsPane& pane, bool navigatingHistory);
 
   shell::Preferences& m_preferences;

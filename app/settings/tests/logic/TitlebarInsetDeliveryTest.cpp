@@ -9,18 +9,7 @@
 namespace zorvan::settings {
 namespace {
 
-// The bound inset of a reader, counting writes.
-struct BoundInset {
-  double value = 0;
-  int writes = 0;
-  Binding<double> binding() {
-    return {[this] { return value; },
-            [this](const double& v) {
-              value = v;
-              ++writes;
-            }};
-  }
-};
+using BoundInset = testing::BoundValue<double>;
 
 TEST(TitlebarInsetDelivery, DeliversTheLastMeasurementOnceInALaterTurn) {
   TitlebarInsetDelivery delivery;
@@ -42,22 +31,22 @@ TEST(TitlebarInsetDelivery, DeliversTheLastMeasurementOnceInALaterTurn) {
 
 TEST(TitlebarInsetDelivery, WriterStoresOnlyChangedValuesIntoTheNewestBinding) {
   TitlebarInsetDelivery delivery;
-  BoundInset first{28, 0};
+  BoundInset first{28, {}};
   delivery.setOnChange(insetWriter(first.binding()));
   delivery.measured(28);
   QCoreApplication::processEvents();
-  EXPECT_EQ(first.writes, 0);
+  EXPECT_TRUE(first.writes.empty());
 
   delivery.measured(52);
   QCoreApplication::processEvents();
   EXPECT_EQ(first.value, 52);
-  EXPECT_EQ(first.writes, 1);
+  EXPECT_EQ(first.writes, std::vector<double>{52});
 
   BoundInset second;
   delivery.measured(30);
   delivery.setOnChange(insetWriter(second.binding()));  // a newer binding before delivery
   QCoreApplication::processEvents();
-  EXPECT_EQ(first.writes, 1);
+  EXPECT_EQ(first.writes, std::vector<double>{52});
   EXPECT_EQ(second.value, 30);
 }
 

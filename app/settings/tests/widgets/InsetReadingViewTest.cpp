@@ -10,18 +10,7 @@
 namespace zorvan::settings {
 namespace {
 
-// The bound inset of a reader, counting writes.
-struct BoundInset {
-  double value = 0;
-  std::vector<double> writes;
-  Binding<double> binding() {
-    return {[this] { return value; },
-            [this](const double& v) {
-              value = v;
-              writes.push_back(v);
-            }};
-  }
-};
+using BoundInset = testing::BoundValue<double>;
 
 void settle() {
   for (int i = 0; i < 3; ++i) QApplication::processEvents();

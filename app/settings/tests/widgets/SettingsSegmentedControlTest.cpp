@@ -12,18 +12,7 @@
 namespace zorvan::settings {
 namespace {
 
-// The bound option, counting writes.
-struct BoundIndex {
-  int value = 0;
-  std::vector<int> writes;
-  Binding<int> binding() {
-    return {[this] { return value; },
-            [this](const int& index) {
-              value = index;
-              writes.push_back(index);
-            }};
-  }
-};
+using BoundIndex = testing::BoundValue<int>;
 
 const QStringList kLabels{"System", "Dark", "Light"};
 
