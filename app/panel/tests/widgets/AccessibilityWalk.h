@@ -1,0 +1,72 @@
+#pragma once
+
+// Walks a widget tree for what assistive technology would miss: visible controls without an
+// accessible name, and checkable buttons that nobody follows through toggled() (assistive
+// technology toggles them without a click).
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
+#include <QAccessible>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMetaMethod>
+#include <QStringList>
+#include <QWidget>
+
+namespace zorvan::panel::testing {
+
+inline QString describe(const QWidget* widget) {
+  return QString::fromUtf8(widget->metaObject()->className()) + QStringLiteral(" \"") +
+         widget->objectName() + u'"';
+}
+
+// A control is what the user operates: buttons, fields, boxes, sliders, lists, and any other
+// widget that takes keyboard focus.
+inline bool isControl(const QWidget* widget) {
+  return qobject_cast<const QAbstractButton*>(widget) || qobject_cast<const QLineEdit*>(widget) ||
+         qobject_cast<const QComboBox*>(widget) || qobject_cast<const QAbstractSpinBox*>(widget) ||
+         qobject_cast<const QAbstractSlider*>(widget) ||
+         qobject_cast<const QAbstractItemView*>(widget) ||
+         (widget->focusPolicy() & Qt::TabFocus) != 0;
+}
+
+inline QString accessibleNameOf(QWidget* widget) {
+  QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
+  return accessible != nullptr ? accessible->text(QAccessible::Name) : QString();
+}
+
+// Visible controls under `root` (itself included) without an accessible name.
+inline QStringList unnamedControls(QWidget* root) {
+  QStringList found;
+  QList<QWidget*> widgets = root->findChildren<QWidget*>();
+  widgets.prepend(root);
+  for (QWidget* widget : widgets) {
+    if (!widget->isVisible() || !isControl(widget)) continue;
+    if (accessibleNameOf(widget).trimmed().isEmpty()) found.append(describe(widget));
+  }
+  return found;
+}
+
+// Whether anything is connected to `button`'s toggled(). isSignalConnected() is protected; a
+// class derived from the button's class may call it.
+struct ToggledPeek : QAbstractButton {
+  static bool followed(const QAbstractButton* button) {
+    return static_cast<const ToggledPeek*>(button)->isSignalConnected(
+        QMetaMethod::fromSignal(&QAbstractButton::toggled));
+  }
+};
+
+// Visible checkable buttons under `root` with nothing connected to toggled().
+inline QStringList checkablesWithoutToggled(QWidget* root) {
+  QStringList found;
+  for (QAbstractButton* button : root->findChildren<QAbstractButton*>()) {
+    if (button->isVisible() && button->isCheckable() && !ToggledPeek::followed(button)) {
+      found.append(describe(button));
+    }
+  }
+  return found;
+}
+
+}  // namespace zorvan::panel::testing
