@@ -1,5 +1,6 @@
 #include "app/shell/platform/LineStreamProcess.h"
 
+#include <signal.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -63,7 +64,13 @@ base::Result<std::unique_ptr<LineStreamProcess>, std::error_code> LineStreamProc
     }
     std::optional<base::ExitStatus> status;
     while (!status && mailbox->isOpen()) {
-      status = process->waitForExit(std::chrono::steady_clock::now() + kExitWaitSlice);
+      const auto until = std::chrono::steady_clock::now() + kExitWaitSlice;
+      status = process->waitForExit(until);
+      if (!status && std::chrono::steady_clock::now() < until) {
+        // Settled without a status: the child outlived SIGKILL's reap grace and was left to a
+        // reaping thread. Waiting again would return at once, forever.
+        status = base::ExitStatus{true, SIGKILL};
+      }
     }
     if (status) mailbox->post([owner, exit = *status] { owner->exited(exit); });
   };

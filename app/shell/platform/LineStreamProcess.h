@@ -14,7 +14,8 @@
 //   - `outputEnded` runs on the main thread when the output has ended: with 0 at its end, else
 //     with the error number of the failed read;
 //   - `exited` runs on the main thread once the child has ended and been reaped, with its status
-//     (the exit code, or the number of the signal that ended it).
+//     (the exit code, or the number of the signal that ended it); a child that is not gone even
+//     a moment after SIGKILL counts as ended by SIGKILL (base reaps it when it goes).
 // The child's end is noticed even while a descendant keeps the output open: `grace` after the
 // child ended, its group is ended as by terminate(); when the output has not ended, the child is
 // not reaped yet, so the signal reaches what it started. Work and handlers run in the order the
