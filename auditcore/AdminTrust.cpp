@@ -1,4 +1,4 @@
-#include "AdminTrust.h"
+#include "auditcore/AdminTrust.h"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -37,7 +37,7 @@
 #include <string>
 #include <vector>
 
-#include "AppLogger.h"
+#include "contracts/AppLogger.h"
 
 namespace zorvan::auditcore {
 

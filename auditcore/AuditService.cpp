@@ -1,4 +1,4 @@
-#include "AuditService.h"
+#include "auditcore/AuditService.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,12 +11,12 @@
 #include <type_traits>
 #include <utility>
 
-#include "Product.h"
-#include "ResourceBundle.h"
-#include "ScanAnswer.h"
-#include "ScanRequest.h"
-#include "UserHome.h"
-#include "WorkerProcess.h"
+#include "auditcore/ScanAnswer.h"
+#include "auditcore/ScanRequest.h"
+#include "auditcore/WorkerProcess.h"
+#include "contracts/Product.h"
+#include "contracts/ResourceBundle.h"
+#include "contracts/UserHome.h"
 #include "protocol/Vocabulary.h"
 
 namespace zorvan::auditcore {
@@ -237,7 +237,7 @@ base::Result<ScanResult, AuditService::RunError> AuditService::runWorker(
   if (stop.stop_requested()) return Run::failure(ScanCancelled{});
 
   if (rules().accept(answer->rules)) return Run::failure(CatalogRejected{});
-  return recordOnExecutor(probes, scanID);
+  return recordHeld(probes, scanID);
 }
 
 std::string AuditService::requestFor(std::int64_t scanID, bool deep,
@@ -317,10 +317,10 @@ base::Result<ScanAnswer, AuditService::RunError> AuditService::classifyAnswer(
 
 ScanResult AuditService::record(const std::vector<Probe>& probes, std::int64_t scanID) {
   Turn turn(*this, {});
-  return recordOnExecutor(probes, scanID);
+  return recordHeld(probes, scanID);
 }
 
-ScanResult AuditService::recordOnExecutor(const std::vector<Probe>& probes, std::int64_t scanID) {
+ScanResult AuditService::recordHeld(const std::vector<Probe>& probes, std::int64_t scanID) {
   ScanResult result;
   result.ruleVersion = rules().ruleVersion();
   result.scanID = scanID;

@@ -61,20 +61,20 @@
 #include <variant>
 #include <vector>
 
-#include "AdminTrust.h"
-#include "AppLogger.h"
-#include "AuditFailure.h"
-#include "BootClock.h"
-#include "CatalogFetcher.h"
-#include "DecodeError.h"
-#include "History.h"
-#include "Probe.h"
-#include "RuleRefresh.h"
-#include "RuleStore.h"
-#include "ScanAnswer.h"
-#include "ScanResult.h"
-#include "Text.h"
+#include "auditcore/AdminTrust.h"
+#include "auditcore/AuditFailure.h"
+#include "auditcore/BootClock.h"
+#include "auditcore/CatalogFetcher.h"
+#include "auditcore/DecodeError.h"
+#include "auditcore/History.h"
+#include "auditcore/Probe.h"
+#include "auditcore/RuleRefresh.h"
+#include "auditcore/RuleStore.h"
+#include "auditcore/ScanAnswer.h"
+#include "auditcore/ScanResult.h"
+#include "auditcore/Text.h"
 #include "base/Result.h"
+#include "contracts/AppLogger.h"
 
 namespace zorvan::auditcore {
 
@@ -150,7 +150,8 @@ class AuditService {
   base::Result<ScanAnswer, RunError> classifyAnswer(const std::string& output, std::int64_t scanID,
                                                     const std::vector<std::string>& sources,
                                                     bool catalogSent);
-  ScanResult recordOnExecutor(const std::vector<Probe>& probes, std::int64_t scanID);
+  // record() for a caller that already holds the service.
+  ScanResult recordHeld(const std::vector<Probe>& probes, std::int64_t scanID);
   void logFailure(const ScanError& error, std::int64_t scanID);
 
   Options m_options;

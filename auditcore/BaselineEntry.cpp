@@ -1,4 +1,4 @@
-#include "BaselineEntry.h"
+#include "auditcore/BaselineEntry.h"
 
 #include <cmath>
 #include <cstddef>

@@ -21,7 +21,7 @@
 #include <string>
 #include <string_view>
 
-#include "DecodeError.h"
+#include "auditcore/DecodeError.h"
 #include "base/Result.h"
 
 namespace zorvan::auditcore {

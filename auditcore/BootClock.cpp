@@ -1,4 +1,4 @@
-#include "BootClock.h"
+#include "auditcore/BootClock.h"
 
 #include <time.h>
 

@@ -1,11 +1,11 @@
-#include "CatalogFetcher.h"
+#include "auditcore/CatalogFetcher.h"
 
 #include <curl/curl.h>
 
 #include <memory>
 #include <mutex>
 
-#include "Product.h"
+#include "contracts/Product.h"
 
 namespace zorvan::auditcore {
 

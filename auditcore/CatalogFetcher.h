@@ -29,9 +29,9 @@
 #include <stop_token>
 #include <string>
 
-#include "SignedRuleCatalog.h"
-#include "WebAddress.h"
+#include "auditcore/SignedRuleCatalog.h"
 #include "base/Result.h"
+#include "contracts/WebAddress.h"
 
 namespace zorvan::auditcore {
 

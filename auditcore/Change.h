@@ -1,10 +1,10 @@
 // One event of the change history: a row added, removed or modified between scans, or an
 // observed management activity. The history store decides the values; Change checks nothing.
 //
-// JSON coding (used by the report documents): keys id, time, source, category, kind, action,
-// before, after, risk, service in that order; service only when present; `reference` is never
-// written and never read, so a decoded Change has none. Decoding requires every key but service
-// (missing or null service is absent); unknown keys are ignored.
+// JSON coding (ChangeJson.cpp, used by the report documents): keys id, time, source, category,
+// kind, action, before, after, risk, service in that order; service only when present;
+// `reference` is never written and never read, so a decoded Change has none. Decoding requires
+// every key but service (missing or null service is absent); unknown keys are ignored.
 #pragma once
 
 #include <cstdint>
@@ -12,7 +12,7 @@
 #include <optional>
 #include <string>
 
-#include "DecodeError.h"
+#include "auditcore/DecodeError.h"
 #include "base/Result.h"
 
 namespace zorvan::auditcore {

@@ -1,4 +1,4 @@
-#include "ChangeRoutes.h"
+#include "auditcore/ChangeRoutes.h"
 
 #include <algorithm>
 #include <initializer_list>

@@ -1,4 +1,4 @@
-#include "Diagnostics.h"
+#include "auditcore/Diagnostics.h"
 
 #include <sys/utsname.h>
 
@@ -6,12 +6,12 @@
 #include <chrono>
 #include <nlohmann/json.hpp>
 
-#include "AppLogger.h"
-#include "DiagnosticsLog.h"
-#include "ManagementOverview.h"
-#include "Product.h"
-#include "Report.h"
-#include "ReportTime.h"
+#include "auditcore/DiagnosticsLog.h"
+#include "auditcore/ManagementOverview.h"
+#include "auditcore/Report.h"
+#include "auditcore/ReportTime.h"
+#include "contracts/AppLogger.h"
+#include "contracts/Product.h"
 
 namespace zorvan::auditcore {
 

@@ -1,4 +1,4 @@
-#include "DiagnosticsLog.h"
+#include "auditcore/DiagnosticsLog.h"
 
 #include <array>
 #include <cerrno>
@@ -6,8 +6,8 @@
 #include <nlohmann/json.hpp>
 #include <unordered_set>
 
-#include "JsonFields.h"
-#include "Text.h"
+#include "auditcore/JsonFields.h"
+#include "auditcore/Text.h"
 #include "base/Files.h"
 #include "protocol/Vocabulary.h"
 

@@ -1,9 +1,11 @@
-// One row of a probe record, as the application decodes, checks and shows it.
+// One row of a probe record, as the application decodes, checks and shows it. Its JSON coding is
+// in FindingJson.h.
 //
-// JSON coding: the keys equal the field names. Decoding requires id, category, kind, name, state,
-// info, vendor, revision and risk (present, not null, of their type); the optional fields may be
-// missing or null and are then absent; unknown keys are ignored. Encoding writes the keys in
-// declaration order and leaves out absent optional fields (present empty ones are written).
+// JSON coding (FindingJson.cpp): the keys equal the field names. Decoding requires id, category,
+// kind, name, state, info, vendor, revision and risk (present, not null, of their type); the
+// optional fields may be missing or null and are then absent; unknown keys are ignored. Encoding
+// writes the keys in declaration order and leaves out absent optional fields (present empty ones
+// are written).
 #pragma once
 
 #include <cstdint>
@@ -13,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "DecodeError.h"
+#include "auditcore/DecodeError.h"
 #include "base/Result.h"
 
 namespace zorvan::auditcore {

@@ -1,6 +1,6 @@
-#include "FindingGuidance.h"
+#include "auditcore/FindingGuidance.h"
 
-#include "Product.h"
+#include "contracts/Product.h"
 
 namespace zorvan::auditcore {
 

@@ -12,10 +12,10 @@
 #include <string>
 #include <string_view>
 
-#include "AppLanguage.h"
-#include "AuditStrings.h"
-#include "Finding.h"
-#include "WebAddress.h"
+#include "auditcore/Finding.h"
+#include "contracts/AppLanguage.h"
+#include "contracts/AuditStrings.h"
+#include "contracts/WebAddress.h"
 
 namespace zorvan::auditcore {
 

@@ -1,4 +1,4 @@
-#include "History.h"
+#include "auditcore/History.h"
 
 #include <fcntl.h>
 #include <sqlite3.h>
@@ -17,7 +17,8 @@
 #include <span>
 #include <utility>
 
-#include "Snapshot.h"
+#include "auditcore/BaselineComparison.h"
+#include "auditcore/Snapshot.h"
 #include "base/Files.h"
 #include "base/Random.h"
 #include "base/Sha256.h"
@@ -145,7 +146,6 @@ struct History::RecordCall {
   double now;
   const std::string& ruleVersion;
   std::vector<Change> inserted = {};
-  base::Sha256 digest = {};
   Statement insertEvent = {};
 };
 
@@ -313,20 +313,6 @@ std::string History::entryKey(std::string_view installation, std::string_view ro
   return base::sha256Hex(text);
 }
 
-BaselineEntry History::entryOf(const Finding& row, base::Sha256& digest) const {
-  BaselineEntry entry;
-  entry.category = row.category;
-  entry.kind = row.kind;
-  entry.state = row.state;
-  entry.risk = row.risk;
-  entry.activity = row.isActivity();
-  if (!entry.activity) {
-    entry.revision = digest.hex({m_installation, row.revision, row.name, row.info, row.vendor});
-  }
-  entry.service = row.service();
-  return entry;
-}
-
 base::Result<std::vector<Change>, HistoryError> History::record(const std::vector<Probe>& probes,
                                                                 TimePoint at,
                                                                 const std::string& ruleVersion) {
@@ -339,7 +325,7 @@ base::Result<std::vector<Change>, HistoryError> History::record(const std::vecto
     for (const Probe& probe : probes) {
       if (Status probeFailed = recordProbe(probe, call)) return probeFailed;
     }
-    const std::string cutoff = decimal(now - kRetentionSeconds);
+    const std::string cutoff = decimal(now - kEventRetentionSeconds);
     return query("DELETE FROM events WHERE time < ?", {cutoff});
   });
   if (failed) return Recorded::failure(*failed);
@@ -347,23 +333,11 @@ base::Result<std::vector<Change>, HistoryError> History::record(const std::vecto
 }
 
 History::Status History::recordProbe(const Probe& probe, RecordCall& call) {
-  const double now = call.now;
-  const std::string& ruleVersion = call.ruleVersion;
-  const std::string& source = probe.source;
-  const bool complete = probe.status == "ok";
-  const bool agentLogs = source == "agentLogs";
-  const bool activitySource = source == protocol::kActivitySource;
-  if (!complete && !(agentLogs && (probe.status == "partial" || probe.status == "limit"))) {
-    return std::nullopt;
-  }
+  if (!countsForHistory(probe)) return std::nullopt;
   if (!Probe::isValid(probe)) return AuditFailure::malformed();
 
-  if (source == "profiles") {
-    std::vector<Probe> enrollment;
-    std::copy_if(call.probes.begin(), call.probes.end(), std::back_inserter(enrollment),
-                 [](const Probe& p) { return p.source == "enrollment"; });
-    const Snapshot snapshot(std::move(enrollment), std::nullopt, std::string());
-    const auto allowed = allowsProfileBaseline(probe, snapshot.enrollment());
+  if (probe.source == "profiles") {
+    const auto allowed = allowsProfileBaseline(probe, enrollmentState(call.probes));
     if (!allowed) return allowed.error();
     if (!*allowed) {
       m_protectedProfileBaseline = true;
@@ -371,133 +345,59 @@ History::Status History::recordProbe(const Probe& probe, RecordCall& call) {
     }
   }
 
-  std::optional<Baseline> stored;
-  Status failed =
-      query("SELECT body FROM baseline WHERE source=?", {source}, [&](const Row& row) -> Status {
-        auto decoded = decodeBaseline(row.empty() ? "" : row[0]);
-        if (!decoded) return decoded.error();
-        stored = std::move(*decoded);
-        return std::nullopt;
-      });
+  StoredBaseline stored;
+  Status failed = query("SELECT body FROM baseline WHERE source=?", {probe.source},
+                        [&](const Row& row) -> Status {
+                          auto decoded = decodeBaseline(row.empty() ? "" : row[0]);
+                          if (!decoded) return decoded.error();
+                          stored.baseline = std::move(*decoded);
+                          return std::nullopt;
+                        });
   if (failed) return failed;
-
-  if (complete && !activitySource && !agentLogs && source != "enrollment" &&
-      !source.starts_with("fv.")) {
-    const std::string key = "ruleVersion." + source;
-    std::optional<std::string> storedVersion;
-    failed = query("SELECT v FROM meta WHERE k=?", {key}, [&](const Row& row) -> Status {
-      storedVersion = row.empty() ? std::string() : std::string(row[0]);
+  const std::string versionKey = "ruleVersion." + probe.source;
+  if (tiedToRuleVersion(probe)) {
+    failed = query("SELECT v FROM meta WHERE k=?", {versionKey}, [&](const Row& row) -> Status {
+      stored.ruleVersion = row.empty() ? std::string() : std::string(row[0]);
       return std::nullopt;
     });
     if (failed) return failed;
-    if (storedVersion.value_or(std::string(kDefaultRuleVersion)) != ruleVersion && stored) {
-      ++m_ruleRebaselines;
-      stored.reset();
-    }
-    if (!storedVersion || *storedVersion != ruleVersion) {
-      if ((failed = query("INSERT OR REPLACE INTO meta VALUES(?,?)", {key, ruleVersion}))) {
-        return failed;
-      }
-    }
   }
 
-  Baseline current;
-  std::map<std::string, double> observedAt;
-  for (const Finding& row : probe.rows) {
-    std::string key = call.digest.hex({m_installation, row.id});
-    BaselineEntry entry = entryOf(row, call.digest);
-    if (entry.activity && row.observed) {
-      const double seen = static_cast<double>(*row.observed);
-      if (seen >= now - kRetentionSeconds && seen <= now + kFutureSlackSeconds) {
-        observedAt[key] = std::min(seen, now);
-      }
-    }
-    current.insert_or_assign(std::move(key), std::move(entry));
+  BaselineComparison comparison =
+      compareBaseline(probe, std::move(stored), m_installation, call.ruleVersion, call.now);
+  if (comparison.rebaselined) ++m_ruleRebaselines;
+  if (comparison.ruleVersionToStore) {
+    failed = query("INSERT OR REPLACE INTO meta VALUES(?,?)",
+                   {versionKey, *comparison.ruleVersionToStore});
+    if (failed) return failed;
   }
-
-  const bool firstAgents = source == "agents" && !stored;
-  const Baseline empty;
-  const Baseline* old = nullptr;
-  if (stored) {
-    old = &*stored;
-  } else if (activitySource || agentLogs || source == "agents") {
-    old = &empty;
+  for (Change& change : comparison.changes) {
+    if ((failed = insertEvent(change, call))) return failed;
   }
-
-  const auto compare = [&](const std::string& key, const BaselineEntry* before,
-                           const BaselineEntry* after) -> Status {
-    if (before != nullptr && after != nullptr && *before == *after) return std::nullopt;
-    const BaselineEntry& entry = after != nullptr ? *after : *before;
-    if (firstAgents) {
-      if (!entry.activity || after == nullptr) return std::nullopt;
-    } else if (entry.activity && after == nullptr) {
-      return std::nullopt;  // a vanished activity row is no event
-    }
-    const auto seen = observedAt.find(key);
-    if (agentLogs && (!entry.activity || seen == observedAt.end())) return std::nullopt;
-    if (before != nullptr && !before->service && after != nullptr &&
-        before->category == after->category && before->kind == after->kind &&
-        before->state == after->state && before->revision == after->revision &&
-        before->risk == after->risk && before->activity == after->activity) {
-      return std::nullopt;  // only a service has appeared
-    }
-
-    Change change;
-    change.time = seen != observedAt.end() ? seen->second : now;
-    change.source = source;
-    change.category = entry.category;
-    change.kind = entry.kind;
-    change.action = entry.activity      ? "observed"
-                    : before == nullptr ? "added"
-                    : after == nullptr  ? "removed"
-                                        : "modified";
-    change.before = before != nullptr ? before->state : std::string();
-    change.after = after != nullptr ? after->state : std::string();
-    change.risk = entry.risk;
-    change.service = entry.service;
-    change.reference = key;
-    const std::string time = decimal(change.time);
-    const std::string risk = std::to_string(change.risk);
-    const std::string service = change.service.value_or(std::string());
-    // One prepared insert serves every event of the call.
-    if (!call.insertEvent) {
-      if (Status prepareFailed = prepare(kInsertEvent, call.insertEvent)) return prepareFailed;
-    }
-    if (Status insertFailed = run(call.insertEvent.get(),
-                                  {time, change.source, change.category, change.kind, change.action,
-                                   change.before, change.after, risk, service, key})) {
-      return insertFailed;
-    }
-    if (sqlite3_changes(m_db) == 0) return std::nullopt;  // an agent-log observation seen before
-    change.id = sqlite3_last_insert_rowid(m_db);
-    call.inserted.push_back(std::move(change));
-    return std::nullopt;
-  };
-
-  if (old != nullptr) {
-    // Both maps are sorted by key, so walking them together visits the union in key order.
-    auto a = old->begin();
-    auto b = current.begin();
-    while (a != old->end() || b != current.end()) {
-      if (b == current.end() || (a != old->end() && a->first < b->first)) {
-        failed = compare(a->first, &a->second, nullptr);
-        ++a;
-      } else if (a == old->end() || b->first < a->first) {
-        failed = compare(b->first, nullptr, &b->second);
-        ++b;
-      } else {
-        failed = compare(a->first, &a->second, &b->second);
-        ++a;
-        ++b;
-      }
-      if (failed) return failed;
-    }
+  if (comparison.baselineToStore) {
+    const std::string body = encodeBaseline(*comparison.baselineToStore);
+    return query("INSERT OR REPLACE INTO baseline VALUES(?,?)", {probe.source, body});
   }
+  return std::nullopt;
+}
 
-  if (complete && !activitySource && !(stored && *stored == current)) {
-    const std::string body = encodeBaseline(current);
-    return query("INSERT OR REPLACE INTO baseline VALUES(?,?)", {source, body});
+History::Status History::insertEvent(Change& change, RecordCall& call) {
+  const std::string time = decimal(change.time);
+  const std::string risk = std::to_string(change.risk);
+  const std::string service = change.service.value_or(std::string());
+  const std::string reference = change.reference.value_or(std::string());
+  // One prepared insert serves every event of the call.
+  if (!call.insertEvent) {
+    if (Status failed = prepare(kInsertEvent, call.insertEvent)) return failed;
   }
+  if (Status failed = run(call.insertEvent.get(),
+                          {time, change.source, change.category, change.kind, change.action,
+                           change.before, change.after, risk, service, reference})) {
+    return failed;
+  }
+  if (sqlite3_changes(m_db) == 0) return std::nullopt;  // an agent-log observation seen before
+  change.id = sqlite3_last_insert_rowid(m_db);
+  call.inserted.push_back(std::move(change));
   return std::nullopt;
 }
 

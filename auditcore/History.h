@@ -37,14 +37,14 @@
 #include <variant>
 #include <vector>
 
-#include "AuditFailure.h"
-#include "BaselineEntry.h"
-#include "Change.h"
-#include "DecodeError.h"
-#include "Probe.h"
-#include "Text.h"
+#include "auditcore/AuditFailure.h"
+#include "auditcore/BaselineComparison.h"
+#include "auditcore/BaselineEntry.h"
+#include "auditcore/Change.h"
+#include "auditcore/DecodeError.h"
+#include "auditcore/Probe.h"
+#include "auditcore/Text.h"
 #include "base/Result.h"
-#include "base/Sha256.h"
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -61,11 +61,7 @@ class History {
   static constexpr int kBusyTimeoutMs = 1500;
   static constexpr int kEventLimit = 10'000;
   // Event retention, and the oldest observation time accepted.
-  static constexpr double kRetentionSeconds = 2'592'000;
-  // How far in the future an observation time may lie.
-  static constexpr double kFutureSlackSeconds = 300;
-  // The rule version assumed for a source that has none stored.
-  static constexpr std::string_view kDefaultRuleVersion = "1.0.0";
+  static constexpr double kRetentionSeconds = kEventRetentionSeconds;
 
   // The schema script run at every opening (379 bytes); the migration follows it.
   static constexpr std::string_view kSchema =
@@ -134,10 +130,13 @@ class History {
                const RowHandler& row = {});
   Status transaction(const std::function<Status()>& body);
 
+  // Compares one record (BaselineComparison.h) and writes what the comparison asks for.
   Status recordProbe(const Probe& probe, RecordCall& call);
+  // Inserts one event unless it is an agent-log observation stored before; an inserted event gets
+  // its id and joins the call's results.
+  Status insertEvent(Change& change, RecordCall& call);
   base::Result<bool, HistoryError> allowsProfileBaseline(const Probe& probe,
                                                          std::string_view enrollment);
-  BaselineEntry entryOf(const Finding& row, base::Sha256& digest) const;
 
   sqlite3* m_db = nullptr;
   std::string m_installation;

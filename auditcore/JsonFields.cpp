@@ -1,4 +1,4 @@
-#include "JsonFields.h"
+#include "auditcore/JsonFields.h"
 
 #include <cmath>
 #include <limits>

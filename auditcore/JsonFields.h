@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "DecodeError.h"
+#include "auditcore/DecodeError.h"
 
 namespace zorvan::auditcore {
 

@@ -1,4 +1,4 @@
-#include "LineReader.h"
+#include "auditcore/LineReader.h"
 
 namespace zorvan::auditcore {
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "ManagementActivity.h"
+#include "auditcore/ManagementActivity.h"
 
 namespace zorvan::auditcore {
 

@@ -1,9 +1,9 @@
-#include "ManagementActivity.h"
+#include "auditcore/ManagementActivity.h"
 
 #include <array>
 #include <nlohmann/json.hpp>
 
-#include "Text.h"
+#include "auditcore/Text.h"
 
 namespace zorvan::auditcore {
 

@@ -1,4 +1,4 @@
-#include "ManagementOverview.h"
+#include "auditcore/ManagementOverview.h"
 
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
@@ -73,13 +73,26 @@ std::optional<std::int64_t> knownCount(std::int64_t count, const Probe* probe) {
   return std::nullopt;
 }
 
-}  // namespace
+// The state of the first row of that kind; none without one.
+std::optional<std::string> firstState(const Probe* probe, std::string_view kind) {
+  if (probe == nullptr) return std::nullopt;
+  for (const Finding& row : probe->rows) {
+    if (row.kind == kind) return row.state;
+  }
+  return std::nullopt;
+}
 
-ManagementOverview::ManagementOverview(const Snapshot& snapshot)
-    : m_enrolled(snapshot.enrollment()) {
-  const Probe* enrollment = firstProbe(snapshot, "enrollment");
-  const Probe* profiles = firstProbe(snapshot, "profiles");
+struct Identity {
+  std::optional<std::string> organization;
+  std::optional<std::string> platform;
+  std::optional<std::string> serverHost;
+  bool ambiguous = false;
+};
 
+// Who manages an enrolled Mac, from the enrollment row and the profiles' MDM rows: the server
+// host the rows agree on, then the organisation and platform of the MDM rows of that host.
+Identity identityOf(const Probe* enrollment, const Probe* profiles) {
+  Identity identity;
   const Finding* enrollmentRow = nullptr;
   if (enrollment != nullptr) {
     for (const Finding& row : enrollment->rows) {
@@ -89,131 +102,144 @@ ManagementOverview::ManagementOverview(const Snapshot& snapshot)
       }
     }
   }
-
-  if (enrollment != nullptr && enrollment->status == "ok") {
-    for (const Finding& row : enrollment->rows) {
-      if (row.kind == "dep") {
-        m_automated = row.state;
-        break;
-      }
+  std::vector<const Finding*> mdmRows;
+  std::set<std::string_view> hosts;
+  if (profiles != nullptr) {
+    for (const Finding& row : profiles->rows) {
+      if (row.kind != "mdm") continue;
+      mdmRows.push_back(&row);
+      if (row.serverHost) hosts.insert(*row.serverHost);
     }
   }
 
-  if (m_enrolled == "yes") {
-    std::vector<const Finding*> mdmRows;
-    std::set<std::string_view> hosts;
-    if (profiles != nullptr) {
-      for (const Finding& row : profiles->rows) {
-        if (row.kind != "mdm") continue;
-        mdmRows.push_back(&row);
-        if (row.serverHost) hosts.insert(*row.serverHost);
-      }
-    }
-
-    const std::optional<std::string> noText;
-    const std::optional<std::string>& rowHost = enrollmentRow ? enrollmentRow->serverHost : noText;
-    m_serverHost = singleValue(rowHost);
-    if (!m_serverHost) {
-      std::vector<const std::optional<std::string>*> mdmHosts;
-      for (const Finding* row : mdmRows) mdmHosts.push_back(&row->serverHost);
-      m_serverHost = singleValue(mdmHosts);
-    }
-
-    const bool identityConflict = counterIsOne(enrollment, "mdm_identity_conflict");
-    const bool organizationFromCache = counterIsOne(enrollment, "ade_cache_org");
-
-    std::vector<const Finding*> matching;
-    if (hosts.empty()) {
-      if (!identityConflict) matching = mdmRows;
-    } else if (m_serverHost) {
-      for (const Finding* row : mdmRows) {
-        if (row->serverHost == m_serverHost) matching.push_back(row);
-      }
-    }
-
-    std::vector<const std::optional<std::string>*> matchingOrganizations;
-    std::vector<std::optional<std::string>> matchingVendors;
-    std::set<std::string_view> distinctOrganizations;
-    std::set<std::string_view> distinctVendors;
-    for (const Finding* row : matching) {
-      matchingOrganizations.push_back(&row->organization);
-      matchingVendors.emplace_back(row->vendor);
-      if (row->organization) distinctOrganizations.insert(*row->organization);
-      if (!row->vendor.empty()) distinctVendors.insert(row->vendor);
-    }
-
-    const std::optional<std::string> fromEnrollment =
-        singleValue(enrollmentRow ? enrollmentRow->organization : noText);
-    const std::optional<std::string> fromMdm = singleValue(matchingOrganizations);
-    if (!organizationFromCache) {
-      m_organization = fromEnrollment ? fromEnrollment : fromMdm;
-    } else if (fromMdm) {
-      m_organization = fromMdm;
-    } else if (hosts.empty() || (m_serverHost && hosts.contains(*m_serverHost))) {
-      m_organization = fromEnrollment;
-    }
-
-    if (enrollmentRow) m_platform = singleValue(std::optional<std::string>(enrollmentRow->vendor));
-    if (!m_platform) {
-      std::vector<const std::optional<std::string>*> vendors;
-      for (const std::optional<std::string>& vendor : matchingVendors) vendors.push_back(&vendor);
-      m_platform = singleValue(vendors);
-    }
-
-    m_ambiguousIdentity = identityConflict || (!hosts.empty() && matching.empty()) ||
-                          distinctOrganizations.size() >= 2 || distinctVendors.size() >= 2;
+  const std::optional<std::string> noText;
+  const std::optional<std::string>& rowHost = enrollmentRow ? enrollmentRow->serverHost : noText;
+  identity.serverHost = singleValue(rowHost);
+  if (!identity.serverHost) {
+    std::vector<const std::optional<std::string>*> mdmHosts;
+    for (const Finding* row : mdmRows) mdmHosts.push_back(&row->serverHost);
+    identity.serverHost = singleValue(mdmHosts);
   }
 
-  const bool inventoryComplete =
-      profiles != nullptr && profiles->status == "ok" && !snapshot.limitedProfileVisibility();
+  const bool identityConflict = counterIsOne(enrollment, "mdm_identity_conflict");
+  const bool organizationFromCache = counterIsOne(enrollment, "ade_cache_org");
 
-  std::int64_t profileCount = 0;
+  std::vector<const Finding*> matching;
+  if (hosts.empty()) {
+    if (!identityConflict) matching = mdmRows;
+  } else if (identity.serverHost) {
+    for (const Finding* row : mdmRows) {
+      if (row->serverHost == identity.serverHost) matching.push_back(row);
+    }
+  }
+
+  std::vector<const std::optional<std::string>*> matchingOrganizations;
+  std::vector<std::optional<std::string>> matchingVendors;
+  std::set<std::string_view> distinctOrganizations;
+  std::set<std::string_view> distinctVendors;
+  for (const Finding* row : matching) {
+    matchingOrganizations.push_back(&row->organization);
+    matchingVendors.emplace_back(row->vendor);
+    if (row->organization) distinctOrganizations.insert(*row->organization);
+    if (!row->vendor.empty()) distinctVendors.insert(row->vendor);
+  }
+
+  const std::optional<std::string> fromEnrollment =
+      singleValue(enrollmentRow ? enrollmentRow->organization : noText);
+  const std::optional<std::string> fromMdm = singleValue(matchingOrganizations);
+  if (!organizationFromCache) {
+    identity.organization = fromEnrollment ? fromEnrollment : fromMdm;
+  } else if (fromMdm) {
+    identity.organization = fromMdm;
+  } else if (hosts.empty() || (identity.serverHost && hosts.contains(*identity.serverHost))) {
+    identity.organization = fromEnrollment;
+  }
+
+  if (enrollmentRow) {
+    identity.platform = singleValue(std::optional<std::string>(enrollmentRow->vendor));
+  }
+  if (!identity.platform) {
+    std::vector<const std::optional<std::string>*> vendors;
+    for (const std::optional<std::string>& vendor : matchingVendors) vendors.push_back(&vendor);
+    identity.platform = singleValue(vendors);
+  }
+
+  identity.ambiguous = identityConflict || (!hosts.empty() && matching.empty()) ||
+                       distinctOrganizations.size() >= 2 || distinctVendors.size() >= 2;
+  return identity;
+}
+
+// The tallies over every row of the snapshot.
+struct RowCounts {
+  std::int64_t profiles = 0;
+  std::int64_t permissions = 0;  // distinct grants: by subject, else by row
+  std::int64_t agentVendors = 0;
+  std::int64_t roots = 0;
+  std::int64_t activeExtensions = 0;
+  bool escrow = false;
+};
+
+RowCounts countRows(const Snapshot& snapshot) {
+  RowCounts counts;
   std::set<std::pair<bool, std::string_view>> permissionKeys;  // (by subject, key)
   std::set<std::string_view> agentVendors;
-  std::int64_t rootCount = 0;
-  std::int64_t extensionCount = 0;
-  bool escrowRow = false;
   for (const Finding& row : snapshot.rows()) {
-    if (row.kind == "profile") ++profileCount;
+    if (row.kind == "profile") ++counts.profiles;
     if (row.category == "privacy" && (row.kind == "permission" || row.kind == "managed")) {
       permissionKeys.emplace(row.subject.has_value(), row.subject ? *row.subject : row.id);
     }
     if ((row.kind == "agent" || row.kind == "process") && !row.vendor.empty()) {
       agentVendors.insert(row.vendor);
     }
-    if (row.kind == "rootCA" || row.kind == "gatewayCA") ++rootCount;
+    if (row.kind == "rootCA" || row.kind == "gatewayCA") ++counts.roots;
     if (row.category == "extensions" && row.state == "active" &&
         (row.kind == "systemExtension" || row.kind == "network" || row.kind == "endpoint")) {
-      ++extensionCount;
+      ++counts.activeExtensions;
     }
-    if (row.kind == "escrow") escrowRow = true;
+    if (row.kind == "escrow") counts.escrow = true;
+  }
+  counts.permissions = static_cast<std::int64_t>(permissionKeys.size());
+  counts.agentVendors = static_cast<std::int64_t>(agentVendors.size());
+  return counts;
+}
+
+}  // namespace
+
+ManagementOverview::ManagementOverview(const Snapshot& snapshot)
+    : m_enrolled(snapshot.enrollment()) {
+  const Probe* enrollment = firstProbe(snapshot, "enrollment");
+  const Probe* profiles = firstProbe(snapshot, "profiles");
+
+  // Enrollment and identity.
+  if (enrollment != nullptr && enrollment->status == "ok") {
+    m_automated = firstState(enrollment, "dep").value_or(m_automated);
+  }
+  if (m_enrolled == "yes") {
+    Identity identity = identityOf(enrollment, profiles);
+    m_organization = std::move(identity.organization);
+    m_platform = std::move(identity.platform);
+    m_serverHost = std::move(identity.serverHost);
+    m_ambiguousIdentity = identity.ambiguous;
   }
 
-  if (profileCount > 0 || inventoryComplete) m_profiles = profileCount;
-
-  const auto permissionCount = static_cast<std::int64_t>(permissionKeys.size());
+  // Counts: a count of 0 is shown only when the probe that would have found more finished.
+  const RowCounts counts = countRows(snapshot);
+  const bool inventoryComplete =
+      profiles != nullptr && profiles->status == "ok" && !snapshot.limitedProfileVisibility();
+  if (counts.profiles > 0 || inventoryComplete) m_profiles = counts.profiles;
   const Probe* overrides = firstProbe(snapshot, "overrides");
   const bool overridesSettled = overrides == nullptr || overrides->status == "ok" ||
                                 overrides->status == "off" || overrides->status == "missing";
-  if (permissionCount > 0 || (inventoryComplete && overridesSettled)) {
-    m_permissions = permissionCount;
+  if (counts.permissions > 0 || (inventoryComplete && overridesSettled)) {
+    m_permissions = counts.permissions;
   }
+  m_agents = knownCount(counts.agentVendors, firstProbe(snapshot, "agents"));
+  m_rootCertificates = knownCount(counts.roots, firstProbe(snapshot, "certificates"));
+  m_extensionCount = knownCount(counts.activeExtensions, firstProbe(snapshot, "extensions"));
 
-  m_agents =
-      knownCount(static_cast<std::int64_t>(agentVendors.size()), firstProbe(snapshot, "agents"));
-  m_rootCertificates = knownCount(rootCount, firstProbe(snapshot, "certificates"));
-  m_extensionCount = knownCount(extensionCount, firstProbe(snapshot, "extensions"));
-
-  if (const Probe* status = firstProbe(snapshot, "fv.status")) {
-    for (const Finding& row : status->rows) {
-      if (row.kind == "status") {
-        m_disk = row.state;
-        break;
-      }
-    }
-  }
-
-  if (escrowRow) {
+  // Disk encryption and recovery-key escrow.
+  m_disk = firstState(firstProbe(snapshot, "fv.status"), "status").value_or(m_disk);
+  if (counts.escrow) {
     m_escrow = "configured";
   } else if (inventoryComplete) {
     m_escrow = "notFound";

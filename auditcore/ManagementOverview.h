@@ -14,8 +14,8 @@
 #include <optional>
 #include <string>
 
-#include "AppLogger.h"
-#include "Snapshot.h"
+#include "auditcore/Snapshot.h"
+#include "contracts/AppLogger.h"
 
 namespace zorvan::auditcore {
 

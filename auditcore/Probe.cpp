@@ -1,8 +1,7 @@
-#include "Probe.h"
+#include "auditcore/Probe.h"
 
 #include <utility>
 
-#include "JsonFields.h"
 #include "base/Random.h"
 
 namespace zorvan::auditcore {
@@ -68,51 +67,6 @@ base::Result<Probe, std::error_code> Probe::activity(std::string kind, std::stri
   row.info = shortDateTimeText(at);
   probe.rows.push_back(std::move(row));
   return probe;
-}
-
-base::Result<Probe, DecodeError> Probe::decode(const nlohmann::json& value,
-                                               const std::string& path) {
-  using Decoded = base::Result<Probe, DecodeError>;
-  Probe probe;
-  JsonFields fields(value, path);
-  fields.required("source", probe.source);
-  fields.required("status", probe.status);
-  fields.required("exit", probe.exit);
-  fields.required("ms", probe.ms);
-  fields.required("bytes", probe.bytes);
-  fields.required("read", probe.read);
-  fields.required("errors", probe.errors);
-  const nlohmann::json* rows = fields.requiredArray("rows");
-  fields.optional("counters", probe.counters);
-  if (!fields.ok()) return Decoded::failure(*fields.error());
-
-  probe.rows.reserve(rows->size());
-  for (std::size_t i = 0; i < rows->size(); ++i) {
-    auto row = Finding::decode((*rows)[i], fields.pathOf("rows") + "[" + std::to_string(i) + "]");
-    if (!row) return Decoded::failure(row.error());
-    probe.rows.push_back(std::move(*row));
-  }
-  return probe;
-}
-
-nlohmann::ordered_json Probe::toJson() const {
-  nlohmann::ordered_json out = nlohmann::ordered_json::object();
-  out["source"] = source;
-  out["status"] = status;
-  out["exit"] = exit;
-  out["ms"] = ms;
-  out["bytes"] = bytes;
-  out["read"] = read;
-  out["errors"] = errors;
-  nlohmann::ordered_json list = nlohmann::ordered_json::array();
-  for (const Finding& row : rows) list.push_back(row.toJson());
-  out["rows"] = std::move(list);
-  if (counters) {
-    nlohmann::ordered_json named = nlohmann::ordered_json::object();
-    for (const auto& [name, value] : *counters) named[name] = value;
-    out["counters"] = std::move(named);
-  }
-  return out;
 }
 
 }  // namespace zorvan::auditcore

@@ -1,9 +1,10 @@
 // The record of one probe run, as the application decodes, checks, stores and shows it.
 //
-// JSON coding: the keys equal the field names. Decoding requires source, status, exit, ms,
-// bytes, read, errors and rows (present, not null, of their type; every row must decode); a
-// missing or null counters is absent, not an empty map; unknown keys are ignored. Encoding writes
-// the keys in declaration order and leaves counters out when absent.
+// JSON coding (ProbeJson.cpp): the keys equal the field names. Decoding requires source, status,
+// exit, ms, bytes, read, errors and rows (present, not null, of their type; every row must
+// decode); a missing or null counters is absent, not an empty map; unknown keys are ignored; a
+// failure names the path of the first field that did not decode. Encoding writes the keys in
+// declaration order and leaves counters out when absent.
 #pragma once
 
 #include <cstddef>
@@ -17,9 +18,9 @@
 #include <system_error>
 #include <vector>
 
-#include "DecodeError.h"
-#include "Finding.h"
-#include "Text.h"
+#include "auditcore/DecodeError.h"
+#include "auditcore/Finding.h"
+#include "auditcore/Text.h"
 #include "base/Result.h"
 #include "protocol/Vocabulary.h"
 #include "protocol/Wire.h"

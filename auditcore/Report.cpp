@@ -1,4 +1,4 @@
-#include "Report.h"
+#include "auditcore/Report.h"
 
 #include <chrono>
 #include <cmath>
@@ -6,9 +6,9 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
-#include "Product.h"
-#include "ReportTime.h"
+#include "auditcore/ReportTime.h"
 #include "base/Sha256.h"
+#include "contracts/Product.h"
 #include "protocol/Vocabulary.h"
 
 namespace zorvan::auditcore {

@@ -22,9 +22,9 @@
 #include <string_view>
 #include <vector>
 
-#include "Change.h"
-#include "Snapshot.h"
-#include "Text.h"
+#include "auditcore/Change.h"
+#include "auditcore/Snapshot.h"
+#include "auditcore/Text.h"
 
 namespace zorvan::auditcore {
 

@@ -1,4 +1,4 @@
-#include "ReportTime.h"
+#include "auditcore/ReportTime.h"
 
 #include <chrono>
 #include <cmath>

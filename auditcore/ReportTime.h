@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string>
 
-#include "Text.h"
+#include "auditcore/Text.h"
 
 namespace zorvan::auditcore {
 

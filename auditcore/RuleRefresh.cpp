@@ -1,4 +1,4 @@
-#include "RuleRefresh.h"
+#include "auditcore/RuleRefresh.h"
 
 namespace zorvan::auditcore {
 

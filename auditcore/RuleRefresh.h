@@ -1,6 +1,6 @@
 // The once-a-day refresh of the rule catalog: when a download may start, and what its outcome
-// does to the rule store. The scan service owns one and calls it on its executor; only the
-// download itself runs elsewhere, between begin() and finish().
+// does to the rule store. The scan service owns one and calls begin() and finish() while it holds
+// the service (see AuditService.h); the download itself runs between them, without holding it.
 //
 // begin(manual, now) refuses (false) while a refresh is running, and an automatic refresh until
 // kInterval has passed since the last attempt; a manual one ignores the clock. It marks the
@@ -9,14 +9,14 @@
 // finish(...) always clears the running mark, whatever the outcome:
 //   - cancelled (the stop token, or the download reported cancellation): nothing else changes;
 //   - the download or the verification failed: "rules.failed" with "code" (the Failure's position,
-//     the decoding error's code or libcurl's code), and the attempt counts as made kRetryAfter
-//     before the next allowed one, i.e. the next automatic attempt is allowed one hour later;
+//     the decoding error's code or libcurl's code), and the attempt counts as made
+//     kFailedAttemptAge ago, i.e. the next automatic attempt is allowed one hour later;
 //   - verified: staged when newer than the store's current version ("rules.staged"), else dropped
 //     ("rules.current"), both with "bytes"; the attempt is noted at `now`.
 // It returns whether a catalog was staged. Events go to the store's logger.
 //
-// run() does the whole refresh synchronously (begin, fetch, finish), for callers with no executor
-// of their own; the running mark is cleared on every way out, an exception included.
+// run() does the whole refresh in one call (begin, fetch, finish) on the caller's thread; the
+// running mark is cleared on every way out, an exception included.
 #pragma once
 
 #include <chrono>
@@ -24,9 +24,9 @@
 #include <optional>
 #include <stop_token>
 
-#include "BootClock.h"
-#include "CatalogFetcher.h"
-#include "RuleStore.h"
+#include "auditcore/BootClock.h"
+#include "auditcore/CatalogFetcher.h"
+#include "auditcore/RuleStore.h"
 
 namespace zorvan::auditcore {
 

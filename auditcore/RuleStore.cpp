@@ -1,12 +1,12 @@
-#include "RuleStore.h"
+#include "auditcore/RuleStore.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 
-#include "Product.h"
 #include "base/Files.h"
+#include "contracts/Product.h"
 
 namespace zorvan::auditcore {
 

@@ -21,8 +21,8 @@
 #include <string>
 #include <string_view>
 
-#include "AppLogger.h"
-#include "SignedRuleCatalog.h"
+#include "auditcore/SignedRuleCatalog.h"
+#include "contracts/AppLogger.h"
 
 namespace zorvan::auditcore {
 

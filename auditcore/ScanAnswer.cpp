@@ -1,4 +1,4 @@
-#include "ScanAnswer.h"
+#include "auditcore/ScanAnswer.h"
 
 #include <algorithm>
 #include <functional>
@@ -6,7 +6,7 @@
 #include <set>
 #include <utility>
 
-#include "JsonFields.h"
+#include "auditcore/JsonFields.h"
 #include "protocol/Wire.h"
 
 namespace zorvan::auditcore {

@@ -24,8 +24,8 @@
 #include <string_view>
 #include <vector>
 
-#include "DecodeError.h"
-#include "Probe.h"
+#include "auditcore/DecodeError.h"
+#include "auditcore/Probe.h"
 #include "base/Result.h"
 
 namespace zorvan::auditcore {

@@ -1,4 +1,4 @@
-#include "ScanRequest.h"
+#include "auditcore/ScanRequest.h"
 
 #include <nlohmann/json.hpp>
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "AdminTrust.h"
+#include "auditcore/AdminTrust.h"
 
 namespace zorvan::auditcore {
 

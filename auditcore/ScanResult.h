@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "Change.h"
-#include "Probe.h"
+#include "auditcore/Change.h"
+#include "auditcore/Probe.h"
 
 namespace zorvan::auditcore {
 

@@ -1,4 +1,4 @@
-#include "SignedRuleCatalog.h"
+#include "auditcore/SignedRuleCatalog.h"
 
 #include <openssl/evp.h>
 
@@ -9,10 +9,10 @@
 #include <optional>
 #include <vector>
 
-#include "JsonFields.h"
-#include "Product.h"
+#include "auditcore/JsonFields.h"
 #include "base/Base64.h"
 #include "base/OpenSsl.h"
+#include "contracts/Product.h"
 
 namespace zorvan::auditcore {
 

@@ -22,7 +22,7 @@
 #include <string_view>
 #include <variant>
 
-#include "DecodeError.h"
+#include "auditcore/DecodeError.h"
 #include "base/Result.h"
 #include "protocol/Wire.h"
 

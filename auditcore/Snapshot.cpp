@@ -1,4 +1,4 @@
-#include "Snapshot.h"
+#include "auditcore/Snapshot.h"
 
 #include <algorithm>
 #include <array>
@@ -93,9 +93,11 @@ const Probe* Snapshot::firstProbe(std::string_view source) const {
   return nullptr;
 }
 
-std::string_view Snapshot::enrollment() const {
-  const Probe* probe = firstProbe("enrollment");
-  if (probe == nullptr || probe->status != "ok") return "unknown";
+std::string_view enrollmentState(std::span<const Probe> probes) {
+  const auto first = std::find_if(probes.begin(), probes.end(),
+                                  [](const Probe& probe) { return probe.source == "enrollment"; });
+  if (first == probes.end() || first->status != "ok") return "unknown";
+  const Probe* probe = &*first;
   std::set<std::string_view> states;
   for (const Finding& row : probe->rows) {
     if (row.kind == "enrollment") states.insert(row.state);
@@ -106,6 +108,8 @@ std::string_view Snapshot::enrollment() const {
   }
   return "unknown";
 }
+
+std::string_view Snapshot::enrollment() const { return enrollmentState(m_probes); }
 
 std::string_view Snapshot::state() const {
   const std::string_view enrolled = enrollment();

@@ -10,15 +10,20 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "Finding.h"
-#include "Probe.h"
-#include "Text.h"
+#include "auditcore/Finding.h"
+#include "auditcore/Probe.h"
+#include "auditcore/Text.h"
 
 namespace zorvan::auditcore {
+
+// The enrollment verdict of a set of records: "yes" or "no" when the first "enrollment" record is
+// complete and its "enrollment" rows agree on that state; "unknown" otherwise.
+std::string_view enrollmentState(std::span<const Probe> probes);
 
 class Snapshot {
  public:

@@ -1,4 +1,4 @@
-#include "Text.h"
+#include "auditcore/Text.h"
 
 #include <unicode/datefmt.h>
 #include <unicode/locid.h>

@@ -1,4 +1,4 @@
-#include "WorkerProcess.h"
+#include "auditcore/WorkerProcess.h"
 
 #include <signal.h>
 

@@ -13,6 +13,9 @@
 #include <cerrno>
 #include <thread>
 
+#include "base/Errno.h"
+#include "base/PollTimeout.h"
+
 namespace zorvan::base {
 
 namespace {
@@ -22,8 +25,6 @@ using std::chrono::milliseconds;
 
 // Without a pidfd, how often the child is looked at while nothing else wakes the waiter.
 constexpr milliseconds kEndTick{10};
-
-std::error_code lastError() { return {errno != 0 ? errno : EIO, std::generic_category()}; }
 
 // A pipe whose ends both close on exec, so a child started by another thread meanwhile never holds
 // them. Ends that landed on 0..2 (our own standard streams were closed) are moved up: dup2 of a
@@ -114,14 +115,6 @@ double seconds(const timeval& t) {
   return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
 }
 
-int millisUntil(Clock::time_point when) {
-  const auto left = when - Clock::now();
-  if (left <= Clock::duration::zero()) return 0;
-  // Rounded up, so that a wake-up never comes just before the moment it waits for.
-  const auto ms = std::chrono::ceil<milliseconds>(left).count();
-  return static_cast<int>(std::min<long long>(ms, 60'000));
-}
-
 }  // namespace
 
 Result<std::unique_ptr<ChildProcess>, std::error_code> ChildProcess::start(
@@ -205,9 +198,9 @@ Result<std::optional<ExitStatus>, std::error_code> ChildProcess::waitEnded(
     if (!ended || *ended || Clock::now() >= until) return ended;
     if (m_pidfd.valid()) {
       pollfd ready{m_pidfd.get(), POLLIN, 0};
-      ::poll(&ready, 1, millisUntil(until));
+      ::poll(&ready, 1, pollTimeout(until));
     } else {
-      ::poll(nullptr, 0, std::min(millisUntil(until), static_cast<int>(kEndTick.count())));
+      ::poll(nullptr, 0, std::min(pollTimeout(until), static_cast<int>(kEndTick.count())));
     }
   }
 }

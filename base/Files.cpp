@@ -7,16 +7,13 @@
 #include <cerrno>
 #include <cstdint>
 
+#include "base/Errno.h"
 #include "base/Random.h"
 #include "base/Sha256.h"
 
 namespace zorvan::base {
 
 namespace {
-
-std::error_code lastError() { return {errno != 0 ? errno : EIO, std::generic_category()}; }
-
-std::error_code errorOf(int value) { return {value, std::generic_category()}; }
 
 constexpr std::size_t kReadChunk = 64 * 1024;
 

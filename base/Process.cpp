@@ -11,6 +11,8 @@
 #include <atomic>
 #include <cerrno>
 
+#include "base/Errno.h"
+#include "base/PollTimeout.h"
 #include "base/WakePipe.h"
 
 namespace zorvan::base {
@@ -22,18 +24,8 @@ using std::chrono::milliseconds;
 
 constexpr milliseconds kEndTick{10};
 
-std::error_code lastError() { return {errno != 0 ? errno : EIO, std::generic_category()}; }
-
 Clock::time_point later(Clock::time_point at, Clock::duration by) {
   return at > Clock::time_point::max() - by ? Clock::time_point::max() : at + by;
-}
-
-int millisUntil(Clock::time_point when) {
-  const auto left = when - Clock::now();
-  if (left <= Clock::duration::zero()) return 0;
-  // Rounded up, so that a wake-up never comes just before the moment it waits for.
-  const auto ms = std::chrono::ceil<milliseconds>(left).count();
-  return static_cast<int>(std::min<long long>(ms, 60'000));
 }
 
 // write() with SIGPIPE held back on this thread: a child that has gone shows as EPIPE. A SIGPIPE
@@ -208,7 +200,7 @@ void Run::loop() {
       owners[count] = &stream;
       fds[count++] = pollfd{stream.fd->get(), POLLIN, 0};
     }
-    int timeout = millisUntil(wakeAt);
+    int timeout = pollTimeout(wakeAt);
     if (!m_ended) {
       if (m_child.endNotifier() >= 0) {
         fds[count++] = pollfd{m_child.endNotifier(), POLLIN, 0};

@@ -26,9 +26,9 @@
 #include <string_view>
 #include <vector>
 
-#include "History.h"
-#include "Probe.h"
-#include "ScanAnswer.h"
+#include "auditcore/History.h"
+#include "auditcore/Probe.h"
+#include "auditcore/ScanAnswer.h"
 
 namespace {
 

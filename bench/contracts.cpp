@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "AppLogger.h"
-#include "Clock.h"
+#include "contracts/AppLogger.h"
+#include "contracts/Clock.h"
 
 namespace {
 

@@ -24,10 +24,10 @@
 #include <string>
 #include <vector>
 
-#include "audit/model/probe.h"
-#include "audit/model/runner.h"
-#include "audit/profiles/privacy_database.h"
 #include "base/Process.h"
+#include "worker/coreworker/audit/model/probe.h"
+#include "worker/coreworker/audit/model/runner.h"
+#include "worker/coreworker/audit/profiles/privacy_database.h"
 
 extern char** environ;
 

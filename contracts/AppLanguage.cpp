@@ -1,4 +1,4 @@
-#include "AppLanguage.h"
+#include "contracts/AppLanguage.h"
 
 #include <cstdlib>
 

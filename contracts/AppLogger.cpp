@@ -1,4 +1,4 @@
-#include "AppLogger.h"
+#include "contracts/AppLogger.h"
 
 #include <fcntl.h>
 #include <pthread.h>
@@ -15,10 +15,10 @@
 #include <span>
 #include <system_error>
 
-#include "Clock.h"
-#include "UserHome.h"
 #include "base/Files.h"
 #include "base/Random.h"
+#include "contracts/Clock.h"
+#include "contracts/UserHome.h"
 
 namespace zorvan::contracts {
 namespace {

@@ -34,7 +34,7 @@
 #include <string_view>
 #include <thread>
 
-#include "Metrics.h"
+#include "contracts/Metrics.h"
 
 namespace zorvan::contracts {
 

@@ -1,4 +1,4 @@
-#include "AppearanceMode.h"
+#include "contracts/AppearanceMode.h"
 
 namespace zorvan::contracts {
 namespace {

@@ -1,4 +1,4 @@
-#include "AuditStrings.h"
+#include "contracts/AuditStrings.h"
 
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
@@ -7,7 +7,7 @@
 #include <sstream>
 #include <vector>
 
-#include "Product.h"
+#include "contracts/Product.h"
 
 namespace zorvan::contracts {
 namespace {

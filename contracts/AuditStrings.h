@@ -22,7 +22,7 @@
 #include <string>
 #include <string_view>
 
-#include "AppLanguage.h"
+#include "contracts/AppLanguage.h"
 
 namespace zorvan::contracts {
 

@@ -1,4 +1,4 @@
-#include "Clock.h"
+#include "contracts/Clock.h"
 
 #include <chrono>
 

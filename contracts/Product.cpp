@@ -1,4 +1,4 @@
-#include "Product.h"
+#include "contracts/Product.h"
 
 #include <syslog.h>
 
@@ -8,7 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
-#include "UserHome.h"
+#include "contracts/UserHome.h"
 
 namespace zorvan::contracts {
 namespace {

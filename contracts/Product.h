@@ -15,9 +15,9 @@
 #include <string>
 #include <string_view>
 
-#include "ResourceBundle.h"
-#include "WebAddress.h"
 #include "base/Result.h"
+#include "contracts/ResourceBundle.h"
+#include "contracts/WebAddress.h"
 
 namespace zorvan::contracts {
 

@@ -1,4 +1,4 @@
-#include "ResourceBundle.h"
+#include "contracts/ResourceBundle.h"
 
 #include <sys/stat.h>
 

@@ -1,4 +1,4 @@
-#include "SoftwareRelease.h"
+#include "contracts/SoftwareRelease.h"
 
 #include <nlohmann/json.hpp>
 

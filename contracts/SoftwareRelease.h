@@ -12,8 +12,8 @@
 #include <string>
 #include <string_view>
 
-#include "Product.h"
-#include "WebAddress.h"
+#include "contracts/Product.h"
+#include "contracts/WebAddress.h"
 
 namespace zorvan::contracts {
 

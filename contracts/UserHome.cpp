@@ -1,4 +1,4 @@
-#include "UserHome.h"
+#include "contracts/UserHome.h"
 
 #include <pwd.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "WebAddress.h"
+#include "contracts/WebAddress.h"
 
 #include <cctype>
 

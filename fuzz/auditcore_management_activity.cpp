@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "LineReader.h"
-#include "ManagementActivity.h"
+#include "auditcore/LineReader.h"
+#include "auditcore/ManagementActivity.h"
 
 namespace {
 

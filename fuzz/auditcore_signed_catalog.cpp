@@ -10,7 +10,7 @@
 #include <string_view>
 #include <variant>
 
-#include "SignedRuleCatalog.h"
+#include "auditcore/SignedRuleCatalog.h"
 #include "base/Base64.h"
 
 namespace {

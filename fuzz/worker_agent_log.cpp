@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "audit/activity/agent_logs.h"
-#include "audit/activity/event_time.h"
+#include "worker/coreworker/audit/activity/agent_logs.h"
+#include "worker/coreworker/audit/activity/event_time.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace zorvan::worker;

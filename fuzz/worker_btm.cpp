@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "audit/system/btm.h"
+#include "worker/coreworker/audit/system/btm.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace zorvan::worker;

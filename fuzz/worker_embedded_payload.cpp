@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <string_view>
 
-#include "audit/management/cached_enrollment.h"
-#include "audit/management/decode_embedded.h"
-#include "audit/profile_sources/system_profiles.h"
+#include "worker/coreworker/audit/management/cached_enrollment.h"
+#include "worker/coreworker/audit/management/decode_embedded.h"
+#include "worker/coreworker/audit/profile_sources/system_profiles.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace zorvan::worker;

@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <string_view>
 
-#include "audit/management/identity.h"
-#include "audit/management/management_host.h"
-#include "audit/profiles/enrollment.h"
+#include "worker/coreworker/audit/management/identity.h"
+#include "worker/coreworker/audit/management/management_host.h"
+#include "worker/coreworker/audit/profiles/enrollment.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace zorvan::worker;

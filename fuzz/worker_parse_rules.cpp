@@ -5,8 +5,9 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "audit/catalog/parse_rules.h"
-#include "audit/model/rules.h"
+#include "worker/coreworker/audit/catalog/parse_rules.h"
+#include "worker/coreworker/audit/catalog/use_rules.h"
+#include "worker/coreworker/audit/model/rules.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace zorvan::worker;
@@ -16,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (document->vendors.empty() || document->policies.permissions.empty()) std::abort();
   Rules rules;
   rules.vendors = {{"Jamf Pro", {"com.jamf"}, {}, {"/usr/local/jamf/bin/jamf"}, {}}};
-  const auto version = UseRules(rules, bytes);
+  const auto version = useRules(rules, bytes);
   if (!version || *version != document->version) std::abort();
   if (rules.vendors.size() != document->vendors.size()) std::abort();
   return 0;

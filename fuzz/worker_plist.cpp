@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "audit/model/decode.h"
-#include "audit/model/plist.h"
+#include "worker/coreworker/audit/model/decode.h"
+#include "worker/coreworker/audit/model/plist.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace zorvan::worker;

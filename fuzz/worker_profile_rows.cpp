@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <string_view>
 
-#include "audit/model/decode.h"
-#include "audit/profiles/overrides.h"
-#include "audit/profiles/payloads.h"
-#include "audit/profiles/privacy_database.h"
+#include "worker/coreworker/audit/model/decode.h"
+#include "worker/coreworker/audit/profiles/overrides.h"
+#include "worker/coreworker/audit/profiles/payloads.h"
+#include "worker/coreworker/audit/profiles/privacy_database.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace zorvan::worker;

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "exchange.h"
+#include "worker/coreworker/exchange.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace zorvan::worker;

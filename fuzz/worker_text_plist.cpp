@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "audit/model/plist.h"
+#include "worker/coreworker/audit/model/plist.h"
 
 namespace {
 

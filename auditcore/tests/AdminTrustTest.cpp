@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "AdminTrust.h"
-#include "CatalogTestSupport.h"
-#include "Product.h"
-#include "TestCertificates.h"
+#include "auditcore/AdminTrust.h"
+#include "auditcore/tests/CatalogTestSupport.h"
+#include "auditcore/tests/TestCertificates.h"
 #include "base/Sha256.h"
+#include "contracts/Product.h"
 
 namespace zorvan::auditcore {
 namespace {

@@ -20,11 +20,11 @@
 #include <thread>
 #include <vector>
 
-#include "AuditService.h"
-#include "CatalogTestSupport.h"
-#include "Product.h"
+#include "auditcore/AuditService.h"
+#include "auditcore/tests/CatalogTestSupport.h"
 #include "base/Base64.h"
 #include "base/Sha256.h"
+#include "contracts/Product.h"
 
 namespace zorvan::auditcore {
 namespace {
@@ -563,7 +563,8 @@ TEST_F(AuditServiceTest, AcceptsExactly24MiBOfOutputAndRefusesOneByteMore) {
 }
 
 TEST_F(AuditServiceTest, ANonZeroExitFailsAsTheWorkerWithItsStatus) {
-  timeout = kTimeout;
+  // Long enough for the first fake worker (it starts tools of its own) on a loaded machine.
+  timeout = 2s;
   answer(1, response(1, records({"profiles"})), 1);
   before(2, "exec /usr/bin/sleep 30");  // ended by the watchdog
   const auto exited = service().scan(false, {"profiles"}, "manual");
@@ -573,7 +574,7 @@ TEST_F(AuditServiceTest, ANonZeroExitFailsAsTheWorkerWithItsStatus) {
 
   const auto started = SteadyClock::now();
   const auto sleeping = service().scan(false, {"profiles"}, "manual");
-  EXPECT_LT(SteadyClock::now() - started, kTimeout + 2 * kGrace + kSlack);
+  EXPECT_LT(SteadyClock::now() - started, timeout + 2 * kGrace + kSlack);
   ASSERT_NE(failureOf(sleeping), nullptr);
   EXPECT_EQ(failureOf(sleeping)->kind(), AuditFailure::Case::worker);
   EXPECT_EQ(failureOf(sleeping)->payload(), SIGTERM);

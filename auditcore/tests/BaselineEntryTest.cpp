@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "BaselineEntry.h"
+#include "auditcore/BaselineEntry.h"
 
 namespace zorvan::auditcore {
 namespace {

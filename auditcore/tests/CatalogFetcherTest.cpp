@@ -6,12 +6,12 @@
 #include <thread>
 #include <vector>
 
-#include "CatalogFetcher.h"
-#include "CatalogTestSupport.h"
-#include "Product.h"
-#include "RuleRefresh.h"
-#include "TestCertificates.h"
-#include "TlsTestServer.h"
+#include "auditcore/CatalogFetcher.h"
+#include "auditcore/RuleRefresh.h"
+#include "auditcore/tests/CatalogTestSupport.h"
+#include "auditcore/tests/TestCertificates.h"
+#include "auditcore/tests/TlsTestServer.h"
+#include "contracts/Product.h"
 
 namespace zorvan::auditcore {
 namespace {

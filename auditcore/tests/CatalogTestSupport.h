@@ -1,4 +1,4 @@
-// Helpers of the rule-catalog tests: a temporary folder, an Ed25519 signer made at test time,
+// Helpers of the rule-catalog tests: the scratch folder, an Ed25519 signer made at test time,
 // envelopes around payloads, and reading back what a logger wrote.
 #pragma once
 
@@ -15,43 +15,15 @@
 #include <utility>
 #include <vector>
 
-#include "AppLogger.h"
 #include "base/Base64.h"
+#include "base/testing/TempFolder.h"
+#include "contracts/AppLogger.h"
 
 namespace zorvan::auditcore::testing {
 
-class TempFolder {
- public:
-  TempFolder() {
-    std::string pattern = std::filesystem::temp_directory_path() / "zorvan-auditcore-XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    m_path = pattern;
-  }
-  ~TempFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(m_path, ignored);
-  }
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-
-  const std::filesystem::path& path() const { return m_path; }
-
- private:
-  std::filesystem::path m_path;
-};
-
-inline void writeFile(const std::filesystem::path& file, std::string_view bytes) {
-  std::filesystem::create_directories(file.parent_path());
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (!out) throw std::runtime_error("cannot write " + file.string());
-}
-
-inline std::string readFile(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read " + file.string());
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using zorvan::testing::readFile;
+using zorvan::testing::TempFolder;
+using zorvan::testing::writeFile;
 
 // An Ed25519 key pair drawn when made.
 class Signer {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "ChangeRoutes.h"
+#include "auditcore/ChangeRoutes.h"
 
 namespace zorvan::auditcore {
 namespace {

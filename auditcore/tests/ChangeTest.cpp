@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "AuditFailure.h"
-#include "Change.h"
+#include "auditcore/AuditFailure.h"
+#include "auditcore/Change.h"
 
 namespace zorvan::auditcore {
 namespace {

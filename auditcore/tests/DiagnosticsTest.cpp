@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "CatalogTestSupport.h"
-#include "Diagnostics.h"
-#include "DiagnosticsLog.h"
-#include "Product.h"
-#include "Report.h"
-#include "ReportFixture.h"
+#include "auditcore/Diagnostics.h"
+#include "auditcore/DiagnosticsLog.h"
+#include "auditcore/Report.h"
+#include "auditcore/tests/CatalogTestSupport.h"
+#include "auditcore/tests/ReportFixture.h"
+#include "contracts/Product.h"
 
 namespace zorvan::auditcore {
 namespace {

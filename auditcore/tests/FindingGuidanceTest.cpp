@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "FindingGuidance.h"
-#include "Product.h"
+#include "auditcore/FindingGuidance.h"
+#include "contracts/Product.h"
 
 namespace zorvan::auditcore {
 namespace {

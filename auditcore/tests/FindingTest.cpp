@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "Finding.h"
+#include "auditcore/Finding.h"
 
 namespace zorvan::auditcore {
 namespace {

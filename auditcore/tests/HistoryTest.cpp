@@ -1,7 +1,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sqlite3.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -23,23 +22,15 @@
 #include <thread>
 #include <vector>
 
-#include "History.h"
-
-extern char** environ;
+#include "auditcore/History.h"
+#include "auditcore/tests/RecordFixture.h"
+#include "base/Process.h"
 
 namespace zorvan::auditcore {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Half seconds survive the trip through the clock's nanoseconds exactly.
-constexpr double kBase = 1'700'000'000.5;
-constexpr double kDay = 86'400;
-
-TimePoint timeAt(double seconds) {
-  return TimePoint(
-      std::chrono::duration_cast<TimePoint::duration>(std::chrono::duration<double>(seconds)));
-}
+using namespace testing;
 
 class TempFolder {
  public:
@@ -126,60 +117,8 @@ class RawDatabase {
   sqlite3* m_db = nullptr;
 };
 
-std::string hexId(int n) {
-  std::array<char, 40> buffer{};
-  std::snprintf(buffer.data(), buffer.size(), "%032X", n);
-  return buffer.data();
-}
-
-Finding row(int n, std::string category, std::string kind, std::string state,
-            std::int64_t risk = 0) {
-  Finding f;
-  f.id = hexId(n);
-  f.category = std::move(category);
-  f.kind = std::move(kind);
-  f.name = "row " + std::to_string(n);
-  f.state = std::move(state);
-  f.risk = risk;
-  return f;
-}
-
-Finding changed(Finding f, const std::function<void(Finding&)>& change) {
-  change(f);
-  return f;
-}
-
-Finding observedAt(Finding f, double offset) {
-  f.observed = static_cast<std::int64_t>(std::floor(kBase + offset));
-  return f;
-}
-
-Probe probe(std::string source, std::vector<Finding> rows, std::string status = "ok",
-            std::optional<std::map<std::string, std::int64_t>> counters = std::nullopt) {
-  Probe p;
-  p.source = std::move(source);
-  p.status = std::move(status);
-  p.read = 1;
-  p.rows = std::move(rows);
-  p.counters = std::move(counters);
-  return p;
-}
-
 double secondsOf(TimePoint at) {
   return std::chrono::duration<double>(at.time_since_epoch()).count();
-}
-
-// "source kind action before>after [service] [@offset]", the offset in whole seconds from the
-// call's time when the change is not stamped with it.
-std::string describe(const Change& change, double now) {
-  std::string text = change.source + " " + change.kind + " " + change.action + " " + change.before +
-                     ">" + change.after;
-  if (change.service) text += " " + *change.service;
-  if (change.time != now) {
-    text += " @" + std::to_string(static_cast<long long>(std::floor(change.time)) -
-                                  static_cast<long long>(std::floor(now)));
-  }
-  return text;
 }
 
 std::int32_t databaseCode(const HistoryError& error) {
@@ -190,30 +129,11 @@ std::int32_t databaseCode(const HistoryError& error) {
 
 // Runs a program by absolute path and gives its standard output.
 std::string runTool(std::vector<std::string> argv) {
-  int pipeFds[2];
-  if (::pipe2(pipeFds, O_CLOEXEC) != 0) return "<pipe failed>";
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
-  std::vector<char*> args;
-  for (auto& arg : argv) args.push_back(arg.data());
-  args.push_back(nullptr);
-  pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  ::close(pipeFds[1]);
-  std::string out;
-  if (spawned == 0) {
-    std::array<char, 4096> buffer{};
-    ssize_t n = 0;
-    while ((n = ::read(pipeFds[0], buffer.data(), buffer.size())) > 0) {
-      out.append(buffer.data(), static_cast<std::size_t>(n));
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-  }
-  ::close(pipeFds[0]);
-  return spawned == 0 ? out : "<spawn failed>";
+  base::RunOptions options;
+  options.launch.program = argv[0];
+  options.launch.arguments.assign(argv.begin() + 1, argv.end());
+  const auto run = base::runProcess(options);
+  return run ? run->output : "<spawn failed>";
 }
 
 bool isCanonicalUpperCaseUuid(const std::string& text) {
@@ -574,70 +494,10 @@ struct RecordCase {
   std::vector<Step> steps;
 };
 
-const Finding kWifi = row(1, "profiles", "profile", "installed", 1);
-const Finding kVpn = row(2, "profiles", "profile", "installed");
-const Finding kEnrolled = row(9, "profiles", "enrollment", "yes");
-const Finding kNotEnrolled = row(9, "profiles", "enrollment", "no");
-const Finding kDaemon = row(3, "extensions", "launchDaemon", "active", 1);
-const Finding kAgent = row(4, "agents", "agent", "active");
-const Finding kCheckin = row(5, "agents", "checkin", "observed");
-const Finding kScript = row(6, "agents", "script", "observed");
-const Finding kCamera =
-    changed(row(7, "privacy", "user", "allow", 1), [](Finding& f) { f.info = "Camera"; });
-
 std::vector<RecordCase> recordCases() {
   const std::map<std::string, std::int64_t> device = {{"scope_device", 2}};
   const std::map<std::string, std::int64_t> userOnly = {{"profile_count", 1}};
-  const auto preference = [](int n) {
-    return row(n, "preferences", "managedPreference", "configured");
-  };
-  const std::string modifiedPreference =
-      "preferences managedPreference modified configured>configured";
   return {
-      {"a first baseline is silent and an identical scan neither reports nor rewrites",
-       {{.probes = {probe("profiles", {kWifi, kVpn})}},
-        {.probes = {probe("profiles", {kWifi, kVpn})},
-         .offset = 60,
-         .sqlBefore = "CREATE TABLE writes(s); CREATE TRIGGER w AFTER INSERT ON baseline BEGIN "
-                      "INSERT INTO writes VALUES(new.source); END;",
-         .checkSql = "SELECT count(*) FROM writes",
-         .checkValue = "0"}}},
-      {"added, removed and modified",
-       {{.probes = {probe("profiles", {kWifi, kVpn})}},
-        {.probes = {probe("profiles", {changed(kWifi, [](Finding& f) { f.state = "pending"; }),
-                                       row(3, "profiles", "payload", "configured")})},
-         .expected = {"profiles profile modified installed>pending",
-                      "profiles profile removed installed>",
-                      "profiles payload added >configured"}}}},
-      {"risk, kind, category and every part of the revision digest make a modification",
-       {{.probes = {probe("preferences",
-                          {preference(1), preference(2), preference(3), preference(4),
-                           preference(5), preference(6), preference(7)})}},
-        {.probes = {probe("preferences",
-                          {changed(preference(1), [](Finding& f) { f.risk = 2; }),
-                           changed(preference(2), [](Finding& f) { f.kind = "reporting"; }),
-                           changed(preference(3), [](Finding& f) { f.category = "agents"; }),
-                           changed(preference(4), [](Finding& f) { f.revision = "r2"; }),
-                           changed(preference(5), [](Finding& f) { f.name = "renamed"; }),
-                           changed(preference(6), [](Finding& f) { f.info = "detail"; }),
-                           changed(preference(7), [](Finding& f) { f.vendor = "Vendor"; })})},
-         .expected = {modifiedPreference, "preferences reporting modified configured>configured",
-                      modifiedPreference, modifiedPreference, modifiedPreference,
-                      modifiedPreference, modifiedPreference}}}},
-      {"a first agents scan observes only its activity rows, and vanished activity is quiet",
-       {{.probes = {probe("agents", {kAgent, kCheckin})},
-         .expected = {"agents checkin observed >observed"}},
-        {.probes = {probe("agents", {kAgent, kCheckin})}},
-        {.probes = {probe("agents", {kAgent})}},
-        {.probes = {probe("agents", {kAgent, row(8, "agents", "agent", "active")})},
-         .expected = {"agents agent added >active"}}}},
-      {"activity records are observed at every call, their baseline never stored",
-       {{.probes = {probe("unified", {row(5, "agents", "delivery", "observed")})},
-         .expected = {"unified delivery observed >observed"},
-         .checkSql = "SELECT count(*) FROM baseline",
-         .checkValue = "0"},
-        {.probes = {probe("unified", {row(5, "agents", "delivery", "observed")})},
-         .expected = {"unified delivery observed >observed"}}}},
       {"agent logs record each observation inside the window once and store no baseline",
        {{.probes = {probe("agentLogs",
                           {observedAt(kScript, -60),
@@ -653,40 +513,6 @@ std::vector<RecordCase> recordCases() {
         {.probes = {probe("agentLogs", {observedAt(kScript, -60)}, "limit")}},
         {.probes = {probe("agentLogs", {observedAt(row(14, "agents", "script", "observed"), -5)},
                           "error")}}}},
-      {"observation times outside the window are stamped now for agents",
-       {{.probes = {probe("agents",
-                          {observedAt(row(10, "agents", "policy", "observed"), -31 * kDay),
-                           observedAt(row(11, "agents", "script", "observed"), 600),
-                           observedAt(row(12, "agents", "checkin", "observed"), 240),
-                           observedAt(row(13, "agents", "sync", "observed"), -3600)})},
-         .expected = {"agents policy observed >observed", "agents script observed >observed",
-                      "agents checkin observed >observed",
-                      "agents sync observed >observed @-3600"}}}},
-      {"a new rule version re-baselines silently, except the exempt sources",
-       {{.probes = {probe("enrollment", {kEnrolled}), probe("profiles", {kWifi}),
-                    probe("launch", {kDaemon}),
-                    probe("fv.status", {row(20, "disk", "status", "yes")})}},
-        {.probes = {probe("enrollment", {changed(kEnrolled, [](Finding& f) { f.risk = 1; })}),
-                    probe("profiles", {kVpn}), probe("launch", {}),
-                    probe("fv.status", {row(20, "disk", "status", "no")})},
-         .expected = {"enrollment enrollment modified yes>yes", "fv.status status modified yes>no"},
-         .ruleVersion = "2.0.0",
-         .rebaselines = 2,
-         .checkSql = "SELECT group_concat(x) FROM (SELECT k||'='||v AS x FROM meta WHERE k LIKE "
-                     "'ruleVersion.%' ORDER BY k)",
-         .checkValue = "ruleVersion.launch=2.0.0,ruleVersion.profiles=2.0.0"},
-        {.probes = {probe("profiles", {kWifi}), probe("launch", {})},
-         .expected = {"profiles profile added >installed", "profiles profile removed installed>"},
-         .ruleVersion = "2.0.0"}}},
-      {"a baseline without a stored rule version counts as taken under 1.0.0",
-       {{.probes = {probe("launch", {kDaemon})}},
-        {.probes = {probe("launch", {changed(kDaemon, [](Finding& f) { f.state = "inactive"; })})},
-         .expected = {"launch launchDaemon modified active>inactive"},
-         .sqlBefore = "DELETE FROM meta WHERE k LIKE 'ruleVersion.%'"},
-        {.probes = {probe("launch", {kDaemon})},
-         .ruleVersion = "1.0.1",
-         .rebaselines = 1,
-         .sqlBefore = "DELETE FROM meta WHERE k LIKE 'ruleVersion.%'"}}},
       {"profiles that lose their device scope hold the baseline until enrollment says no",
        {{.probes = {probe("enrollment", {kEnrolled}),
                     probe("profiles", {kWifi, kVpn}, "ok", device)}},
@@ -698,17 +524,6 @@ std::vector<RecordCase> recordCases() {
                       "profiles profile removed installed>"},
          .checkSql = "SELECT v FROM meta WHERE k='profileDeviceScope'",
          .checkValue = "0"}}},
-      {"a service that appears on an older entry is no event but is stored",
-       {{.probes = {probe("systemTCC", {kCamera})}},
-        {.probes = {probe("systemTCC", {kCamera})},
-         .sqlBefore = "UPDATE baseline SET body=replace(body,'\"service\":\"Camera\",','')",
-         .checkSql = "SELECT instr(body,'\"service\":\"Camera\"')>0 FROM baseline",
-         .checkValue = "1"},
-        {.probes = {probe("systemTCC", {changed(kCamera, [](Finding& f) { f.state = "deny"; })})},
-         .expected = {"systemTCC user modified allow>deny Camera"}}}},
-      {"an activity row that only changes its name is no event",
-       {{.probes = {probe("agents", {kScript})}, .expected = {"agents script observed >observed"}},
-        {.probes = {probe("agents", {changed(kScript, [](Finding& f) { f.name = "other"; })})}}}},
       {"records that are not complete are skipped without being checked",
        {{.probes = {probe("launch", {changed(kDaemon, [](Finding& f) { f.risk = 9; })}, "timeout"),
                     probe("agentLogs", {observedAt(kScript, -5)}, "denied")},

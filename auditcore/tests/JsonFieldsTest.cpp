@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "JsonFields.h"
+#include "auditcore/JsonFields.h"
 
 namespace zorvan::auditcore {
 namespace {

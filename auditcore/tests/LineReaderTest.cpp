@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "LineReader.h"
+#include "auditcore/LineReader.h"
 
 namespace zorvan::auditcore {
 namespace {

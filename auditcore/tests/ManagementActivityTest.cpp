@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "LineReader.h"
-#include "ManagementActivity.h"
+#include "auditcore/LineReader.h"
+#include "auditcore/ManagementActivity.h"
 
 namespace zorvan::auditcore {
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "ManagementOverview.h"
+#include "auditcore/ManagementOverview.h"
 
 namespace zorvan::auditcore {
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "Probe.h"
+#include "auditcore/Probe.h"
 
 namespace zorvan::auditcore {
 namespace {

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "CatalogTestSupport.h"
-#include "Probe.h"
-#include "reference_mac_scan.h"
+#include "auditcore/Probe.h"
+#include "auditcore/tests/CatalogTestSupport.h"
+#include "worker/tests/harness/reference_mac_scan.h"
 
 namespace zorvan::auditcore {
 namespace {

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "Change.h"
-#include "Snapshot.h"
+#include "auditcore/Change.h"
+#include "auditcore/Snapshot.h"
 
 namespace zorvan::auditcore::testing {
 

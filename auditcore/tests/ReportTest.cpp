@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "Product.h"
-#include "Report.h"
-#include "ReportFixture.h"
+#include "auditcore/Report.h"
+#include "auditcore/tests/ReportFixture.h"
 #include "base/Sha256.h"
+#include "contracts/Product.h"
 
 namespace zorvan::auditcore {
 namespace {

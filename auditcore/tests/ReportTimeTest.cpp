@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "ReportTime.h"
+#include "auditcore/ReportTime.h"
 
 namespace zorvan::auditcore {
 namespace {

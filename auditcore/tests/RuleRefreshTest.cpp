@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "CatalogTestSupport.h"
-#include "RuleRefresh.h"
+#include "auditcore/RuleRefresh.h"
+#include "auditcore/tests/CatalogTestSupport.h"
 
 namespace zorvan::auditcore {
 namespace {

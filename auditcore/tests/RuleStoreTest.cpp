@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "CatalogTestSupport.h"
-#include "RuleStore.h"
+#include "auditcore/RuleStore.h"
+#include "auditcore/tests/CatalogTestSupport.h"
 
 namespace zorvan::auditcore {
 namespace {

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "CatalogTestSupport.h"
-#include "SignedRuleCatalog.h"
+#include "auditcore/SignedRuleCatalog.h"
+#include "auditcore/tests/CatalogTestSupport.h"
 #include "base/Base64.h"
 
 namespace zorvan::auditcore {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "Snapshot.h"
+#include "auditcore/Snapshot.h"
 
 namespace zorvan::auditcore {
 namespace {

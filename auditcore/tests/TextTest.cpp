@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "Text.h"
+#include "auditcore/Text.h"
 
 namespace zorvan::auditcore {
 namespace {

@@ -18,7 +18,7 @@
 #include <string>
 #include <thread>
 
-#include "TestCertificates.h"
+#include "auditcore/tests/TestCertificates.h"
 
 namespace zorvan::auditcore::testing {
 

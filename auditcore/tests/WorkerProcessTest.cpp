@@ -10,8 +10,8 @@
 #include <thread>
 #include <vector>
 
-#include "CatalogTestSupport.h"
-#include "WorkerProcess.h"
+#include "auditcore/WorkerProcess.h"
+#include "auditcore/tests/CatalogTestSupport.h"
 
 namespace zorvan::auditcore {
 namespace {

@@ -1,4 +1,5 @@
-// A private scratch folder for one test, removed with everything in it when the test ends.
+// A private scratch folder for one test, removed with everything in it when the test ends, and
+// the two ways tests put bytes into files and take them out.
 #pragma once
 
 #include <sys/stat.h>
@@ -7,8 +8,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace zorvan::testing {
 
@@ -30,20 +33,33 @@ class TempFolder {
   std::filesystem::path operator/(const std::string& name) const { return m_path / name; }
 
   // Writes a file (replacing one of that name) and gives it `mode`.
-  std::filesystem::path write(const std::string& name, const std::string& bytes,
-                              mode_t mode = 0644) const {
-    const std::filesystem::path file = m_path / name;
-    {
-      std::ofstream out(file, std::ios::binary | std::ios::trunc);
-      out << bytes;
-      if (!out) throw std::runtime_error("cannot write " + file.string());
-    }
-    ::chmod(file.c_str(), mode);
-    return file;
-  }
+  std::filesystem::path write(const std::string& name, std::string_view bytes,
+                              mode_t mode = 0644) const;
 
  private:
   std::filesystem::path m_path;
 };
+
+// Writes `bytes` to `file` (replacing it), making missing folders on the way.
+inline void writeFile(const std::filesystem::path& file, std::string_view bytes) {
+  if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path());
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out) throw std::runtime_error("cannot write " + file.string());
+}
+
+inline std::string readFile(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + file.string());
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+inline std::filesystem::path TempFolder::write(const std::string& name, std::string_view bytes,
+                                               mode_t mode) const {
+  const std::filesystem::path file = m_path / name;
+  writeFile(file, bytes);
+  ::chmod(file.c_str(), mode);
+  return file;
+}
 
 }  // namespace zorvan::testing

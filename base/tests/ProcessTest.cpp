@@ -9,9 +9,13 @@
 #include <vector>
 
 #include "base/Process.h"
+#include "base/testing/ProcessChecks.h"
 
 namespace zorvan::base {
 namespace {
+
+using zorvan::testing::reaped;
+using zorvan::testing::secondsSince;
 
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
@@ -31,17 +35,6 @@ ProcessRun run(const RunOptions& options, std::stop_token stop = {}) {
   auto result = runProcess(options, stop);
   EXPECT_TRUE(result.ok()) << result.error().message();
   return result.ok() ? std::move(*result) : ProcessRun{};
-}
-
-double secondsSince(Clock::time_point start) {
-  return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-// The process no longer exists as our child: it was reaped.
-bool reaped(pid_t pid) {
-  siginfo_t info{};
-  return ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0 &&
-         errno == ECHILD;
 }
 
 TEST(RunProcess, ReportsOutputAndHowTheChildEnded) {

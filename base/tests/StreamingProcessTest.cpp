@@ -8,9 +8,13 @@
 #include <vector>
 
 #include "base/StreamingProcess.h"
+#include "base/testing/ProcessChecks.h"
 
 namespace zorvan::base {
 namespace {
+
+using zorvan::testing::reaped;
+using zorvan::testing::secondsSince;
 
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
@@ -35,16 +39,6 @@ StreamingProcess::Read readUntil(StreamingProcess& process, std::string& output,
       return read;
     }
   }
-}
-
-double secondsSince(Clock::time_point start) {
-  return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-bool reaped(pid_t pid) {
-  siginfo_t info{};
-  return ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0 &&
-         errno == ECHILD;
 }
 
 TEST(StreamingProcess, ReadsOutputAsItComesAndReportsHowTheChildEnded) {

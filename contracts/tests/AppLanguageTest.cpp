@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "AppLanguage.h"
+#include "contracts/AppLanguage.h"
 
 namespace zorvan::contracts {
 namespace {

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "AppLogger.h"
-#include "TempFolder.h"
+#include "contracts/AppLogger.h"
+#include "base/testing/TempFolder.h"
 
 namespace zorvan::contracts {
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "AppearanceMode.h"
+#include "contracts/AppearanceMode.h"
 
 namespace zorvan::contracts {
 namespace {

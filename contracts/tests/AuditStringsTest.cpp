@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "AuditStrings.h"
-#include "Product.h"
+#include "contracts/AuditStrings.h"
+#include "contracts/Product.h"
 #include "protocol/Vocabulary.h"
 
 namespace zorvan::contracts {

@@ -2,8 +2,8 @@
 
 #include <atomic>
 
-#include "ResourceBundle.h"
-#include "TempFolder.h"
+#include "contracts/ResourceBundle.h"
+#include "base/testing/TempFolder.h"
 
 namespace zorvan::contracts {
 namespace {

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "SoftwareRelease.h"
+#include "contracts/SoftwareRelease.h"
 
 namespace zorvan::contracts {
 namespace {

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "WebAddress.h"
+#include "contracts/WebAddress.h"
 
 namespace zorvan::contracts {
 namespace {

@@ -1,15 +1,16 @@
-#include "exchange.h"
+#include "worker/coreworker/exchange.h"
 
 #include <unistd.h>
 
 #include <cerrno>
 #include <sstream>
 
-#include "audit/model/probe_json.h"
-#include "audit/model/scheduler.h"
-#include "audit/model/text.h"
 #include "base/Base64.h"
 #include "base/Files.h"
+#include "worker/coreworker/audit/catalog/use_rules.h"
+#include "worker/coreworker/audit/model/probe_json.h"
+#include "worker/coreworker/audit/model/text.h"
+#include "worker/coreworker/tasks.h"
 
 namespace zorvan::worker {
 
@@ -211,7 +212,7 @@ std::string answer(std::string_view input, Rules rules, const Host& host,
   }
   std::string version;
   if (!request->rules.empty()) {
-    auto applied = UseRules(rules, request->rules);
+    auto applied = useRules(rules, request->rules);
     if (!applied) {
       return errorResponse(request->id, protocol::kIncompatibleCatalog,
                            protocol::kIncompatibleCatalogMessage);
@@ -219,7 +220,7 @@ std::string answer(std::string_view input, Rules rules, const Host& host,
     version = std::move(*applied);
   }
   const ScanContext context{host, rules, Deadline::in(deadline), request->adminTrust};
-  const auto probes = Scan(context, request->rules, request->deep, request->sources);
+  const auto probes = scan(context, request->deep, request->sources);
   return successResponse(request->id, probes, version);
 }
 

@@ -18,10 +18,10 @@
 #include <string_view>
 #include <vector>
 
-#include "audit/model/probe.h"
-#include "audit/model/scan_context.h"
 #include "base/Result.h"
 #include "protocol/Wire.h"
+#include "worker/coreworker/audit/model/probe.h"
+#include "worker/coreworker/audit/model/scan_context.h"
 
 namespace zorvan::worker {
 

@@ -6,9 +6,9 @@
 #include <csignal>
 #include <cstdlib>
 
-#include "audit/model/builtin_rules.h"
-#include "audit/system/user_name.h"
-#include "exchange.h"
+#include "worker/coreworker/audit/model/builtin_rules.h"
+#include "worker/coreworker/audit/system/user_name.h"
+#include "worker/coreworker/exchange.h"
 
 int main() {
   using namespace zorvan::worker;

@@ -1,4 +1,4 @@
-#include "audit/activity/agent_logs.h"
+#include "worker/coreworker/audit/activity/agent_logs.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -7,10 +7,10 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "audit/activity/event_time.h"
-#include "audit/model/scheduler.h"
-#include "audit/model/text.h"
-#include "temp_dir.h"
+#include "worker/coreworker/audit/activity/event_time.h"
+#include "worker/coreworker/audit/model/scheduler.h"
+#include "worker/coreworker/audit/model/text.h"
+#include "worker/tests/temp_dir.h"
 
 namespace zorvan::worker {
 namespace {

@@ -1,11 +1,11 @@
-#include "audit/activity/agents.h"
+#include "worker/coreworker/audit/activity/agents.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
-#include "fake_runner.h"
-#include "temp_dir.h"
+#include "worker/tests/fake_runner.h"
+#include "worker/tests/temp_dir.h"
 
 namespace zorvan::worker {
 namespace {

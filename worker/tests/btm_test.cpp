@@ -1,9 +1,9 @@
-#include "audit/system/btm.h"
+#include "worker/coreworker/audit/system/btm.h"
 
 #include <gtest/gtest.h>
 
-#include "audit/model/text.h"
-#include "fake_runner.h"
+#include "worker/coreworker/audit/model/text.h"
+#include "worker/tests/fake_runner.h"
 
 namespace zorvan::worker {
 namespace {

@@ -1,4 +1,4 @@
-#include "audit/system/certificates.h"
+#include "worker/coreworker/audit/system/certificates.h"
 
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
@@ -9,7 +9,7 @@
 #include <memory>
 #include <stdexcept>
 
-#include "fake_runner.h"
+#include "worker/tests/fake_runner.h"
 
 namespace zorvan::worker {
 namespace {

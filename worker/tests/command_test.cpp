@@ -1,4 +1,4 @@
-#include "audit/model/command.h"
+#include "worker/coreworker/audit/model/command.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "fake_runner.h"
+#include "worker/tests/fake_runner.h"
 
 namespace zorvan::worker {
 namespace {

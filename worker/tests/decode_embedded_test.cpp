@@ -1,9 +1,9 @@
-#include "audit/management/decode_embedded.h"
+#include "worker/coreworker/audit/management/decode_embedded.h"
 
 #include <gtest/gtest.h>
 
-#include "audit/model/decode.h"
-#include "fixture_reader.h"
+#include "worker/coreworker/audit/model/decode.h"
+#include "worker/tests/fixture_reader.h"
 
 namespace zorvan::worker {
 namespace {

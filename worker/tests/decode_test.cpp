@@ -1,4 +1,4 @@
-#include "audit/model/decode.h"
+#include "worker/coreworker/audit/model/decode.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "value_printer.h"
+#include "worker/tests/value_printer.h"
 
 namespace zorvan::worker {
 namespace {

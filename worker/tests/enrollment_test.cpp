@@ -1,10 +1,10 @@
-#include "audit/profiles/enrollment.h"
+#include "worker/coreworker/audit/profiles/enrollment.h"
 
 #include <gtest/gtest.h>
 
-#include "audit/model/text.h"
-#include "fake_runner.h"
-#include "fixture_reader.h"
+#include "worker/coreworker/audit/model/text.h"
+#include "worker/tests/fake_runner.h"
+#include "worker/tests/fixture_reader.h"
 
 namespace zorvan::worker {
 namespace {

@@ -1,4 +1,4 @@
-#include "exchange.h"
+#include "worker/coreworker/exchange.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -8,7 +8,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
-#include "audit/model/builtin_rules.h"
+#include "worker/coreworker/audit/model/builtin_rules.h"
 
 namespace zorvan::worker {
 namespace {
@@ -189,7 +189,8 @@ TEST(Exchange, EscapesHtmlSeparatorsAndRepairsUtf8) {
 
   Probe probe;
   probe.source = "t";
-  probe.add("disk", "status", "k", "bad\xC3", "yes", "", "", 0).revision = "r\xFF";
+  probe.add({.category = "disk", .kind = "status", .key = "k", .name = "bad\xC3", .state = "yes"})
+      .revision = "r\xFF";
   const std::string out = successResponse(1, {probe}, "");
   EXPECT_NE(out.find("\"bad\xEF\xBF\xBD\""), std::string::npos) << out;
   EXPECT_NE(out.find("\"r\xEF\xBF\xBD\""), std::string::npos) << out;
@@ -199,7 +200,7 @@ TEST(Exchange, EscapesHtmlSeparatorsAndRepairsUtf8) {
 TEST(Exchange, WritesRecordsInTheirOwnKeyOrder) {
   Probe probe;
   probe.source = "fv.status";
-  probe.add("disk", "status", "status", "", "yes", "", "", 0);
+  probe.add({.category = "disk", .kind = "status", .key = "status", .state = "yes"});
   probe.count("z");
   probe.count("a");
   Probe bare;
@@ -221,7 +222,12 @@ TEST(Exchange, WritesRecordsInTheirOwnKeyOrder) {
 TEST(Exchange, OptionalRowFieldsAppearOnlyWhenSet) {
   Probe probe;
   probe.source = "t";
-  Finding& row = probe.add("agents", "policy", "k", "n", "observed", "", "", 1);
+  Finding& row = probe.add({.category = "agents",
+                            .kind = "policy",
+                            .key = "k",
+                            .name = "n",
+                            .state = "observed",
+                            .risk = 1});
   row.serverHost = "mdm.example.com";
   row.organization = "Org";
   row.subject = "s";

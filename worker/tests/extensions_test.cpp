@@ -1,12 +1,12 @@
-#include "audit/system/extensions.h"
+#include "worker/coreworker/audit/system/extensions.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
-#include "audit/model/text.h"
-#include "fake_runner.h"
-#include "temp_dir.h"
+#include "worker/coreworker/audit/model/text.h"
+#include "worker/tests/fake_runner.h"
+#include "worker/tests/temp_dir.h"
 
 namespace zorvan::worker {
 namespace {

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "audit/model/runner.h"
+#include "worker/coreworker/audit/model/runner.h"
 
 namespace zorvan::worker {
 

@@ -1,4 +1,4 @@
-#include "audit/model/files.h"
+#include "worker/coreworker/audit/model/files.h"
 
 #include <fcntl.h>
 #include <grp.h>
@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "temp_dir.h"
+#include "worker/tests/temp_dir.h"
 
 namespace zorvan::worker {
 namespace {

@@ -1,8 +1,8 @@
-#include "audit/profiles/filevault.h"
+#include "worker/coreworker/audit/profiles/filevault.h"
 
 #include <gtest/gtest.h>
 
-#include "audit/model/text.h"
+#include "worker/coreworker/audit/model/text.h"
 
 namespace zorvan::worker {
 namespace {

@@ -1,4 +1,4 @@
-#include "audit/management/identity.h"
+#include "worker/coreworker/audit/management/identity.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
-#include "audit/profile_sources/inventory.h"
+#include "worker/coreworker/audit/profile_sources/inventory.h"
 
 #include <gtest/gtest.h>
 
-#include "audit/model/decode.h"
-#include "fake_runner.h"
-#include "fixture_reader.h"
+#include "worker/coreworker/audit/model/decode.h"
+#include "worker/tests/fake_runner.h"
+#include "worker/tests/fixture_reader.h"
 
 namespace zorvan::worker {
 namespace {

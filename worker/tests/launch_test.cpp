@@ -1,4 +1,4 @@
-#include "audit/system/launch.h"
+#include "worker/coreworker/audit/system/launch.h"
 
 #include <gtest/gtest.h>
 
@@ -6,9 +6,9 @@
 #include <fstream>
 #include <iterator>
 
-#include "audit/model/text.h"
-#include "fake_runner.h"
-#include "temp_dir.h"
+#include "worker/coreworker/audit/model/text.h"
+#include "worker/tests/fake_runner.h"
+#include "worker/tests/temp_dir.h"
 
 namespace zorvan::worker {
 namespace {

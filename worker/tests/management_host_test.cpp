@@ -1,4 +1,4 @@
-#include "audit/management/management_host.h"
+#include "worker/coreworker/audit/management/management_host.h"
 
 #include <gtest/gtest.h>
 

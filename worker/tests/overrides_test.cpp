@@ -1,12 +1,12 @@
-#include "audit/profiles/overrides.h"
+#include "worker/coreworker/audit/profiles/overrides.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
-#include "audit/model/decode.h"
-#include "fixture_reader.h"
-#include "temp_dir.h"
+#include "worker/coreworker/audit/model/decode.h"
+#include "worker/tests/fixture_reader.h"
+#include "worker/tests/temp_dir.h"
 
 namespace zorvan::worker {
 namespace {

@@ -1,4 +1,4 @@
-#include "audit/catalog/parse_rules.h"
+#include "worker/coreworker/audit/catalog/parse_rules.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
-#include "audit/profiles/payloads.h"
+#include "worker/coreworker/audit/profiles/payloads.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
-#include "audit/model/decode.h"
-#include "audit/model/text.h"
-#include "fixture_reader.h"
+#include "worker/coreworker/audit/model/decode.h"
+#include "worker/coreworker/audit/model/text.h"
+#include "worker/tests/fixture_reader.h"
 
 namespace zorvan::worker {
 namespace {

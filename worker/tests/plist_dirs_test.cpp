@@ -1,10 +1,10 @@
-#include "audit/system/plist_dirs.h"
+#include "worker/coreworker/audit/system/plist_dirs.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
-#include "temp_dir.h"
+#include "worker/tests/temp_dir.h"
 
 namespace zorvan::worker {
 namespace {

@@ -1,4 +1,4 @@
-#include "audit/model/plist.h"
+#include "worker/coreworker/audit/model/plist.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "value_printer.h"
+#include "worker/tests/value_printer.h"
 
 namespace zorvan::worker {
 namespace {

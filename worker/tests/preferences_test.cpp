@@ -1,12 +1,12 @@
-#include "audit/system/preferences.h"
+#include "worker/coreworker/audit/system/preferences.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
-#include "audit/model/text.h"
-#include "audit/system/user_name.h"
-#include "temp_dir.h"
+#include "worker/coreworker/audit/model/text.h"
+#include "worker/coreworker/audit/system/user_name.h"
+#include "worker/tests/temp_dir.h"
 
 namespace zorvan::worker {
 namespace {

@@ -1,15 +1,15 @@
-#include "audit/profiles/privacy_database.h"
+#include "worker/coreworker/audit/profiles/privacy_database.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <filesystem>
 
-#include "audit/model/text.h"
-#include "audit/profiles/privacy_services.h"
-#include "fake_runner.h"
-#include "fixture_reader.h"
-#include "temp_dir.h"
+#include "worker/coreworker/audit/model/text.h"
+#include "worker/coreworker/audit/profiles/privacy_services.h"
+#include "worker/tests/fake_runner.h"
+#include "worker/tests/fixture_reader.h"
+#include "worker/tests/temp_dir.h"
 
 namespace zorvan::worker {
 namespace {

@@ -1,11 +1,11 @@
-#include "audit/profiles/privacy_services.h"
+#include "worker/coreworker/audit/profiles/privacy_services.h"
 
 #include <gtest/gtest.h>
 
-#include "audit/model/decode.h"
-#include "audit/model/text.h"
-#include "fixture_reader.h"
 #include "protocol/Wire.h"
+#include "worker/coreworker/audit/model/decode.h"
+#include "worker/coreworker/audit/model/text.h"
+#include "worker/tests/fixture_reader.h"
 
 namespace zorvan::worker {
 namespace {

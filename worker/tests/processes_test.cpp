@@ -1,10 +1,10 @@
-#include "audit/activity/processes.h"
+#include "worker/coreworker/audit/activity/processes.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
-#include "audit/model/text.h"
+#include "worker/coreworker/audit/model/text.h"
 
 namespace zorvan::worker {
 namespace {

@@ -12,8 +12,8 @@
 #include <string>
 #include <string_view>
 
-#include "reference_mac_scan.h"
-#include "temp_dir.h"
+#include "worker/tests/harness/reference_mac_scan.h"
+#include "worker/tests/temp_dir.h"
 
 namespace zorvan::worker {
 namespace {

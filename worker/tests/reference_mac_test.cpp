@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "protocol/Vocabulary.h"
-#include "reference_mac_scan.h"
-#include "temp_dir.h"
+#include "worker/tests/harness/reference_mac_scan.h"
+#include "worker/tests/temp_dir.h"
 
 namespace zorvan::worker {
 namespace {

@@ -1,4 +1,4 @@
-#include "audit/model/rules.h"
+#include "worker/coreworker/audit/model/rules.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,8 @@
 #include <tuple>
 #include <vector>
 
-#include "audit/model/builtin_rules.h"
+#include "worker/coreworker/audit/catalog/use_rules.h"
+#include "worker/coreworker/audit/model/builtin_rules.h"
 
 namespace zorvan::worker {
 namespace {
@@ -270,7 +271,7 @@ std::string catalog(const std::string& vendors, const std::string& version = "1.
 
 TEST(UseRules, ReplacesVendorsAndPolicyButKeepsBuiltInPathsByExactName) {
   Rules rules = builtIn();
-  const auto version = UseRules(
+  const auto version = useRules(
       rules, catalog(R"([{"name":"Jamf","ids":["com.jamf"]},{"name":"Munki"},)"
                      R"({"name":"Jamf Pro","ids":["com.jamf.pro"],"teams":["483DWKW443"]},)"
                      R"({"name":"jamf pro"}])"));
@@ -303,7 +304,7 @@ TEST(UseRules, LeavesTheRulesUntouchedWhenTheCatalogIsIncompatible) {
   };
   for (const auto& payload : payloads) {
     Rules rules = builtIn();
-    EXPECT_FALSE(UseRules(rules, payload).has_value()) << payload;
+    EXPECT_FALSE(useRules(rules, payload).has_value()) << payload;
     EXPECT_EQ(rules.vendors, builtIn().vendors) << payload;
     EXPECT_EQ(rules.policy, builtIn().policy) << payload;
   }

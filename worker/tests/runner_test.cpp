@@ -1,4 +1,4 @@
-#include "audit/model/runner.h"
+#include "worker/coreworker/audit/model/runner.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "temp_dir.h"
+#include "worker/tests/temp_dir.h"
 
 namespace zorvan::worker {
 namespace {

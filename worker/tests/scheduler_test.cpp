@@ -1,4 +1,4 @@
-#include "audit/model/scheduler.h"
+#include "worker/coreworker/audit/model/scheduler.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,8 @@
 #include <stdexcept>
 #include <thread>
 
-#include "audit/model/text.h"
+#include "worker/coreworker/audit/model/text.h"
+#include "worker/coreworker/tasks.h"
 
 namespace zorvan::worker {
 namespace {
@@ -40,7 +41,7 @@ std::vector<std::string> sourcesOf(const std::vector<Probe>& probes) {
 
 TEST(Scheduler, RunsAllFifteenTasksSortedBySource) {
   Fixture f;
-  const auto probes = Scan(f.context(), "", true, {});
+  const auto probes = scan(f.context(), true, {});
   EXPECT_EQ(sourcesOf(probes),
             (std::vector<std::string>{
                 "agentLogs", "agents", "btm", "certificates", "enrollment", "extensions",
@@ -51,7 +52,7 @@ TEST(Scheduler, RunsAllFifteenTasksSortedBySource) {
 
 TEST(Scheduler, DeepTasksAreOffWithoutDeep) {
   Fixture f;
-  const auto probes = Scan(f.context(), "", false, {});
+  const auto probes = scan(f.context(), false, {});
   ASSERT_EQ(probes.size(), 15u);
   std::vector<std::string> off;
   for (const auto& p : probes) {
@@ -75,7 +76,7 @@ TEST(Scheduler, SelectsRequestedSourcesOnce) {
       {{"userTCC", "agents", "bogus"}, {"agents", "userTCC"}},
   };
   for (const auto& [sources, want] : cases) {
-    EXPECT_EQ(sourcesOf(Scan(f.context(), "", false, sources)), want);
+    EXPECT_EQ(sourcesOf(scan(f.context(), false, sources)), want);
   }
 }
 
@@ -83,8 +84,10 @@ TEST(Scheduler, CapsRowsAtThreeThousandKeepingTheFirstAdded) {
   Fixture f;
   const std::vector<Task> tasks = {{"many", false, [](Probe& p, const ScanContext&) {
                                       for (int i = 0; i < 3500; ++i) {
-                                        p.add("agents", "agent", std::to_string(i), "", "installed",
-                                              "", "", 0);
+                                        p.add({.category = "agents",
+                                               .kind = "agent",
+                                               .key = std::to_string(i),
+                                               .state = "installed"});
                                       }
                                     }}};
   const auto probes = runTasks(tasks, f.context(), false, {});
@@ -108,11 +111,17 @@ TEST(Scheduler, CapsRowsAtThreeThousandKeepingTheFirstAdded) {
 
 TEST(Scheduler, RowsWithTheSameIdentityKeepTheirOrder) {
   Fixture f;
-  const std::vector<Task> tasks = {{"t", false, [](Probe& p, const ScanContext&) {
-                                      p.add("disk", "status", "z", "second-key", "yes", "", "", 0);
-                                      p.add("disk", "status", "k", "first", "yes", "", "", 0);
-                                      p.add("disk", "status", "k", "second", "yes", "", "", 0);
-                                    }}};
+  const std::vector<Task> tasks = {
+      {"t", false, [](Probe& p, const ScanContext&) {
+         p.add({.category = "disk",
+                .kind = "status",
+                .key = "z",
+                .name = "second-key",
+                .state = "yes"});
+         p.add({.category = "disk", .kind = "status", .key = "k", .name = "first", .state = "yes"});
+         p.add(
+             {.category = "disk", .kind = "status", .key = "k", .name = "second", .state = "yes"});
+       }}};
   const auto rows = runTasks(tasks, f.context(), false, {})[0].rows;
   const std::string k = digest("t\0disk\0status\0k"s);
   std::vector<std::string> sameKey;
@@ -124,14 +133,15 @@ TEST(Scheduler, RowsWithTheSameIdentityKeepTheirOrder) {
 
 TEST(Scheduler, ABreakdownKeepsCountersAndDropsRows) {
   Fixture f;
-  const std::vector<Task> tasks = {{"t", false, [](Probe& p, const ScanContext&) {
-                                      p.add("disk", "status", "k", "", "yes", "", "", 0);
-                                      p.count("seen");
-                                      p.bytes = 42;
-                                      p.exit = 3;
-                                      p.read = 2;
-                                      throw std::out_of_range("index");
-                                    }}};
+  const std::vector<Task> tasks = {
+      {"t", false, [](Probe& p, const ScanContext&) {
+         p.add({.category = "disk", .kind = "status", .key = "k", .state = "yes"});
+         p.count("seen");
+         p.bytes = 42;
+         p.exit = 3;
+         p.read = 2;
+         throw std::out_of_range("index");
+       }}};
   const Probe p = runTasks(tasks, f.context(), false, {})[0];
   EXPECT_EQ(p.status, Status::format);
   EXPECT_TRUE(p.rows.empty());

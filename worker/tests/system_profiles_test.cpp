@@ -1,10 +1,10 @@
-#include "audit/profile_sources/system_profiles.h"
+#include "worker/coreworker/audit/profile_sources/system_profiles.h"
 
 #include <gtest/gtest.h>
 
-#include "audit/model/decode.h"
-#include "audit/model/text.h"
-#include "fixture_reader.h"
+#include "worker/coreworker/audit/model/decode.h"
+#include "worker/coreworker/audit/model/text.h"
+#include "worker/tests/fixture_reader.h"
 
 namespace zorvan::worker {
 namespace {

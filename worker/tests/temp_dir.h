@@ -1,43 +1,19 @@
-// A private scratch folder for one test, removed with everything in it when the test ends.
+// The scratch folder of base/testing with the worker tests' path texts and a script maker.
 #pragma once
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <stdexcept>
 #include <string>
+
+#include "base/testing/TempFolder.h"
 
 namespace zorvan::worker {
 
 class TempDir {
  public:
-  TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "zorvan-test-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    m_path = pattern;
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(m_path, ignored);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-
   const std::string& path() const { return m_path; }
   std::string operator/(const std::string& name) const { return m_path + "/" + name; }
 
   std::string write(const std::string& name, const std::string& bytes, mode_t mode = 0644) const {
-    const std::string file = *this / name;
-    {
-      std::ofstream out(file, std::ios::binary | std::ios::trunc);
-      out << bytes;
-      if (!out) throw std::runtime_error("cannot write " + file);
-    }
-    ::chmod(file.c_str(), mode);
-    return file;
+    return m_folder.write(name, bytes, mode).string();
   }
 
   // An executable /bin/sh script with the given body.
@@ -46,7 +22,8 @@ class TempDir {
   }
 
  private:
-  std::string m_path;
+  zorvan::testing::TempFolder m_folder;
+  std::string m_path = m_folder.path().string();
 };
 
 }  // namespace zorvan::worker

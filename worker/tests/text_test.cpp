@@ -1,4 +1,4 @@
-#include "audit/model/text.h"
+#include "worker/coreworker/audit/model/text.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include <ostream>
 #include <string>
 
-#include "audit/model/value.h"
+#include "worker/coreworker/audit/model/value.h"
 
 namespace zorvan::worker {
 

@@ -1,4 +1,4 @@
-#include "audit/model/value.h"
+#include "worker/coreworker/audit/model/value.h"
 
 #include <gtest/gtest.h>
 

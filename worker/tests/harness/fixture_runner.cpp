@@ -1,4 +1,4 @@
-#include "fixture_runner.h"
+#include "worker/tests/harness/fixture_runner.h"
 
 #include <fstream>
 #include <iterator>

@@ -22,8 +22,8 @@
 #include <utility>
 #include <vector>
 
-#include "audit/model/runner.h"
 #include "base/Result.h"
+#include "worker/coreworker/audit/model/runner.h"
 
 namespace zorvan::worker {
 

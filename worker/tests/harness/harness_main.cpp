@@ -19,9 +19,9 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "audit/model/builtin_rules.h"
-#include "exchange.h"
-#include "fixture_runner.h"
+#include "worker/coreworker/audit/model/builtin_rules.h"
+#include "worker/coreworker/exchange.h"
+#include "worker/tests/harness/fixture_runner.h"
 
 namespace {
 

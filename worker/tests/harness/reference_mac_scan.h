@@ -61,7 +61,8 @@ inline base::ProcessRun runTool(const std::vector<std::string>& argv, const std:
 }
 
 // Generates the "small" or "large" Mac into folder/mac and scans it with its own deep request.
-// The harness inherits this process's environment unless `environment` is given.
+// The generator and the harness inherit this process's environment unless `environment` is given
+// (the Mac's log files hold local times, so the time zone shapes the Mac as well as the answer).
 inline ReferenceMacScan scanReferenceMac(
     const std::string& size, const std::string& folder,
     const std::optional<std::vector<std::string>>& environment = std::nullopt) {
@@ -74,7 +75,7 @@ inline ReferenceMacScan scanReferenceMac(
   const std::string mac = folder + "/mac";
   runTool({python, ZORVAN_REFERENCE_MAC_SCRIPT, "--size", size, "--now",
            std::to_string(kReferenceMacNow), "--samples", ZORVAN_SAMPLES, mac},
-          "", std::nullopt, scan.failure);
+          "", environment, scan.failure);
   if (!scan.failure.empty()) return scan;
   base::ProcessRun harness =
       runTool({ZORVAN_HARNESS_BINARY, mac}, readWholeFile(mac + "/request.json"), environment,

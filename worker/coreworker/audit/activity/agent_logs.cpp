@@ -1,4 +1,4 @@
-#include "agent_logs.h"
+#include "worker/coreworker/audit/activity/agent_logs.h"
 
 #include <re2/re2.h>
 #include <unistd.h>
@@ -10,9 +10,9 @@
 #include <optional>
 #include <string>
 
-#include "../model/files.h"
-#include "../model/text.h"
-#include "event_time.h"
+#include "worker/coreworker/audit/activity/event_time.h"
+#include "worker/coreworker/audit/model/files.h"
+#include "worker/coreworker/audit/model/text.h"
 
 namespace zorvan::worker {
 
@@ -104,7 +104,15 @@ void parseAgentLogAt(Probe& probe, std::string_view vendor, std::string_view tex
       probe.count("log_time_unknown");
     }
     const std::string key = std::string(vendor) + "|" + digest(line);
-    probe.add("agents", kind, key, vendor, "observed", info, vendor, 0).observed = observed;
+    probe
+        .add({.category = "agents",
+              .kind = kind,
+              .key = key,
+              .name = vendor,
+              .state = "observed",
+              .info = info,
+              .vendor = vendor})
+        .observed = observed;
   }
 }
 

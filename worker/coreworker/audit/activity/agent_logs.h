@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "../model/probe.h"
-#include "../model/scan_context.h"
+#include "worker/coreworker/audit/model/probe.h"
+#include "worker/coreworker/audit/model/scan_context.h"
 
 namespace zorvan::worker {
 

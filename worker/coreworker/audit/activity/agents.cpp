@@ -1,14 +1,14 @@
-#include "agents.h"
+#include "worker/coreworker/audit/activity/agents.h"
 
 #include <sys/stat.h>
 
 #include <cerrno>
 
-#include "../model/command.h"
-#include "../model/files.h"
-#include "../model/text.h"
-#include "../system/dir_list.h"
-#include "processes.h"
+#include "worker/coreworker/audit/activity/processes.h"
+#include "worker/coreworker/audit/model/command.h"
+#include "worker/coreworker/audit/model/files.h"
+#include "worker/coreworker/audit/model/text.h"
+#include "worker/coreworker/audit/system/dir_list.h"
 
 namespace zorvan::worker {
 
@@ -23,8 +23,14 @@ void agentFiles(Probe& probe, const ScanContext& context) {
       probe.count("paths_checked");
       struct stat facts {};
       if (::stat(context.host.path(path).c_str(), &facts) == 0) {
-        probe.add("agents", "agent", vendor.name, vendor.name, "installed", base(path), vendor.name,
-                  1);
+        probe.add({.category = "agents",
+                   .kind = "agent",
+                   .key = vendor.name,
+                   .name = vendor.name,
+                   .state = "installed",
+                   .info = base(path),
+                   .vendor = vendor.name,
+                   .risk = 1});
         break;
       }
       if (fileErrorOf(errno) == FileError::denied) ++probe.errors;
@@ -36,7 +42,11 @@ void remoteManagement(Probe& probe, const ScanContext& context) {
   const auto listing = listFolder(context.host.path(kRemoteManagement));
   if (listing) {
     if (!listing->empty()) {
-      probe.add("profiles", "ddm", "metadata", "remotemanagement", "present", "", "", 0);
+      probe.add({.category = "profiles",
+                 .kind = "ddm",
+                 .key = "metadata",
+                 .name = "remotemanagement",
+                 .state = "present"});
     }
   } else if (listing.error() == FileError::denied) {
     ++probe.errors;

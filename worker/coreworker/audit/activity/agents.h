@@ -4,8 +4,8 @@
 // is nothing. When the process list cannot be had, its status stands and the file rows stay.
 #pragma once
 
-#include "../model/probe.h"
-#include "../model/scan_context.h"
+#include "worker/coreworker/audit/model/probe.h"
+#include "worker/coreworker/audit/model/scan_context.h"
 
 namespace zorvan::worker {
 

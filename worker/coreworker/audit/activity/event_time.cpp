@@ -1,4 +1,4 @@
-#include "event_time.h"
+#include "worker/coreworker/audit/activity/event_time.h"
 
 #include <array>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "processes.h"
+#include "worker/coreworker/audit/activity/processes.h"
 
 #include <algorithm>
 #include <array>
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "../model/text.h"
+#include "worker/coreworker/audit/model/text.h"
 
 namespace zorvan::worker {
 
@@ -75,14 +75,29 @@ void parseProcesses(Probe& probe, const Rules& rules, std::string_view text) {
       for (const std::string& agent : vendor.agents) {
         if (asciiLower(agent) != lowered) continue;
         agentVendor.emplace(process->pid, vendor.name);
-        probe.add("agents", "process", process->name, process->name, "active", "", vendor.name, 1);
+        probe.add({.category = "agents",
+                   .kind = "process",
+                   .key = process->name,
+                   .name = process->name,
+                   .state = "active",
+                   .vendor = vendor.name,
+                   .risk = 1});
       }
     }
     if (process->name == "ARDAgent" || process->name == "screensharingd") {
-      probe.add("disk", "remoteDesktop", process->name, process->name, "active", "", "", 1);
+      probe.add({.category = "disk",
+                 .kind = "remoteDesktop",
+                 .key = process->name,
+                 .name = process->name,
+                 .state = "active",
+                 .risk = 1});
     }
     if (process->name == "remotemanagementd" || process->name == "com.apple.remotemanagementd") {
-      probe.add("profiles", "ddm", "process", process->name, "active", "", "", 0);
+      probe.add({.category = "profiles",
+                 .kind = "ddm",
+                 .key = "process",
+                 .name = process->name,
+                 .state = "active"});
     }
   }
   probe.counters["process_count"] += static_cast<std::int64_t>(byPid.size());
@@ -104,8 +119,14 @@ void parseProcesses(Probe& probe, const Rules& rules, std::string_view text) {
       const auto agent = agentVendor.find(parent);
       if (agent != agentVendor.end()) {
         const bool root = process.uid == "0";
-        probe.add("agents", "script", agent->second + "|" + pid + "|" + process.name, process.name,
-                  root ? "root" : "active", process.elapsed, agent->second, 1);
+        probe.add({.category = "agents",
+                   .kind = "script",
+                   .key = agent->second + "|" + pid + "|" + process.name,
+                   .name = process.name,
+                   .state = root ? "root" : "active",
+                   .info = process.elapsed,
+                   .vendor = agent->second,
+                   .risk = 1});
         if (root) probe.count("root_children");
         break;
       }

@@ -4,8 +4,8 @@
 
 #include <string_view>
 
-#include "../model/probe.h"
-#include "../model/rules.h"
+#include "worker/coreworker/audit/model/probe.h"
+#include "worker/coreworker/audit/model/rules.h"
 
 namespace zorvan::worker {
 

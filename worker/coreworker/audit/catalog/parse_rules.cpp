@@ -1,4 +1,4 @@
-#include "parse_rules.h"
+#include "worker/coreworker/audit/catalog/parse_rules.h"
 
 #include <re2/re2.h>
 
@@ -8,7 +8,7 @@
 #include <set>
 #include <utility>
 
-#include "../model/text.h"
+#include "worker/coreworker/audit/model/text.h"
 
 namespace zorvan::worker {
 namespace {

@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "../model/rules.h"
 #include "protocol/Wire.h"
+#include "worker/coreworker/audit/model/rules.h"
 
 namespace zorvan::worker {
 

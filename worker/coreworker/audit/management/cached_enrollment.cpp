@@ -1,11 +1,11 @@
-#include "cached_enrollment.h"
+#include "worker/coreworker/audit/management/cached_enrollment.h"
 
 #include <set>
 
-#include "../model/decode.h"
-#include "../model/text.h"
-#include "decode_embedded.h"
-#include "identity.h"
+#include "worker/coreworker/audit/management/decode_embedded.h"
+#include "worker/coreworker/audit/management/identity.h"
+#include "worker/coreworker/audit/model/decode.h"
+#include "worker/coreworker/audit/model/text.h"
 
 namespace zorvan::worker {
 

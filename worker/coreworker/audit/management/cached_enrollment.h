@@ -5,10 +5,10 @@
 #include <optional>
 #include <string_view>
 
-#include "../model/deadline.h"
-#include "../model/host.h"
-#include "../model/probe.h"
-#include "../model/value.h"
+#include "worker/coreworker/audit/model/deadline.h"
+#include "worker/coreworker/audit/model/host.h"
+#include "worker/coreworker/audit/model/probe.h"
+#include "worker/coreworker/audit/model/value.h"
 
 namespace zorvan::worker {
 

@@ -1,9 +1,9 @@
-#include "decode_embedded.h"
+#include "worker/coreworker/audit/management/decode_embedded.h"
 
-#include "../model/decode.h"
-#include "../model/files.h"
-#include "../model/plist.h"
-#include "../model/text.h"
+#include "worker/coreworker/audit/model/decode.h"
+#include "worker/coreworker/audit/model/files.h"
+#include "worker/coreworker/audit/model/plist.h"
+#include "worker/coreworker/audit/model/text.h"
 
 namespace zorvan::worker {
 

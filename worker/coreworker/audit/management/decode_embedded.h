@@ -5,7 +5,7 @@
 #include <optional>
 #include <string_view>
 
-#include "../model/value.h"
+#include "worker/coreworker/audit/model/value.h"
 
 namespace zorvan::worker {
 

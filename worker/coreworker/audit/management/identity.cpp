@@ -1,8 +1,8 @@
-#include "identity.h"
+#include "worker/coreworker/audit/management/identity.h"
 
-#include "../model/text.h"
-#include "../model/utf8.h"
-#include "management_host.h"
+#include "worker/coreworker/audit/management/management_host.h"
+#include "worker/coreworker/audit/model/text.h"
+#include "worker/coreworker/audit/model/utf8.h"
 
 namespace zorvan::worker {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "../model/probe.h"
+#include "worker/coreworker/audit/model/probe.h"
 
 namespace zorvan::worker {
 

@@ -1,10 +1,10 @@
-#include "management_host.h"
+#include "worker/coreworker/audit/management/management_host.h"
 
 #include <arpa/inet.h>
 
 #include <array>
 
-#include "../model/text.h"
+#include "worker/coreworker/audit/model/text.h"
 
 namespace zorvan::worker {
 namespace {

@@ -1,4 +1,4 @@
-#include "command.h"
+#include "worker/coreworker/audit/model/command.h"
 
 namespace zorvan::worker {
 

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "deadline.h"
-#include "host.h"
-#include "probe.h"
+#include "worker/coreworker/audit/model/deadline.h"
+#include "worker/coreworker/audit/model/host.h"
+#include "worker/coreworker/audit/model/probe.h"
 
 namespace zorvan::worker {
 

@@ -1,12 +1,12 @@
-#include "decode.h"
+#include "worker/coreworker/audit/model/decode.h"
 
 #include <exception>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <vector>
 
-#include "plist.h"
-#include "text.h"
+#include "worker/coreworker/audit/model/plist.h"
+#include "worker/coreworker/audit/model/text.h"
 
 namespace zorvan::worker {
 

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "base/Result.h"
-#include "value.h"
+#include "worker/coreworker/audit/model/value.h"
 
 namespace zorvan::worker {
 

@@ -1,4 +1,4 @@
-#include "files.h"
+#include "worker/coreworker/audit/model/files.h"
 
 #include <cerrno>
 

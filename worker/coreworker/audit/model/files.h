@@ -6,7 +6,7 @@
 
 #include "base/Files.h"
 #include "base/Result.h"
-#include "probe.h"
+#include "worker/coreworker/audit/model/probe.h"
 
 namespace zorvan::worker {
 

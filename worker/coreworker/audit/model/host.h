@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "runner.h"
+#include "worker/coreworker/audit/model/runner.h"
 
 namespace zorvan::worker {
 

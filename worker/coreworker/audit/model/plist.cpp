@@ -5,7 +5,7 @@
 // (depth, and for binary the expanded node count) and refused when they pass the bounds. A few
 // things macOS reads but libplist 2.2 refuses are smoothed over before the XML reaches it.
 
-#include "plist.h"
+#include "worker/coreworker/audit/model/plist.h"
 
 #include <plist/plist.h>
 

@@ -4,8 +4,8 @@
 #include <optional>
 #include <string>
 
-#include "plist.h"
-#include "utf8.h"
+#include "worker/coreworker/audit/model/plist.h"
+#include "worker/coreworker/audit/model/utf8.h"
 
 namespace zorvan::worker {
 

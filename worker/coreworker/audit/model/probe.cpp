@@ -1,26 +1,25 @@
-#include "probe.h"
+#include "worker/coreworker/audit/model/probe.h"
 
-#include "text.h"
+#include "worker/coreworker/audit/model/text.h"
 
 namespace zorvan::worker {
 
-Finding& Probe::add(std::string_view category, std::string_view kind, std::string_view key,
-                    std::string_view name, std::string_view state, std::string_view info,
-                    std::string_view vendor, int risk) {
+Finding& Probe::add(const RowFields& fields) {
   std::string identity;
-  identity.reserve(source.size() + category.size() + kind.size() + key.size() + 3);
-  identity.append(source).append(1, '\0').append(category).append(1, '\0');
-  identity.append(kind).append(1, '\0').append(key);
+  identity.reserve(source.size() + fields.category.size() + fields.kind.size() + fields.key.size() +
+                   3);
+  identity.append(source).append(1, '\0').append(fields.category).append(1, '\0');
+  identity.append(fields.kind).append(1, '\0').append(fields.key);
 
   Finding row;
   row.id = digest(identity);
-  row.category = category;
-  row.kind = kind;
-  row.name = clean(name);
-  row.state = state;
-  row.info = clean(info);
-  row.vendor = vendor;
-  row.risk = risk;
+  row.category = fields.category;
+  row.kind = fields.kind;
+  row.name = clean(fields.name);
+  row.state = fields.state;
+  row.info = clean(fields.info);
+  row.vendor = fields.vendor;
+  row.risk = fields.risk;
   rows.push_back(std::move(row));
   return rows.back();
 }

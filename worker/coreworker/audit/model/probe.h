@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "status.h"
+#include "worker/coreworker/audit/model/status.h"
 
 namespace zorvan::worker {
 
@@ -33,6 +33,19 @@ struct Finding {
   bool operator==(const Finding&) const = default;
 };
 
+// One row as a probe adds it. `key` is never shown: with the probe's source, the category and the
+// kind it makes the row's id, so it must tell apart the rows of one kind a probe can find.
+struct RowFields {
+  std::string_view category{};
+  std::string_view kind{};
+  std::string_view key{};
+  std::string_view name{};
+  std::string_view state{};
+  std::string_view info{};
+  std::string_view vendor{};
+  int risk = 0;  // 0..3
+};
+
 struct Probe {
   std::string source;
   Status status = Status::ok;
@@ -47,9 +60,7 @@ struct Probe {
 
   // Appends a row whose id is the digest of this probe's source, the category, kind and key;
   // name and info are cleaned. Returns the new row so the caller can set the optional fields.
-  Finding& add(std::string_view category, std::string_view kind, std::string_view key,
-               std::string_view name, std::string_view state, std::string_view info,
-               std::string_view vendor, int risk);
+  Finding& add(const RowFields& fields);
   void count(const std::string& name) { ++counters[name]; }
   void setCounter(const std::string& name, std::int64_t value) { counters[name] = value; }
   // A first malformed item turns an "ok" probe into "format"; later ones change nothing.

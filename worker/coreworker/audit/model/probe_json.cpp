@@ -1,4 +1,4 @@
-#include "probe_json.h"
+#include "worker/coreworker/audit/model/probe_json.h"
 
 namespace zorvan::worker {
 

@@ -4,7 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "probe.h"
+#include "worker/coreworker/audit/model/probe.h"
 
 namespace zorvan::worker {
 

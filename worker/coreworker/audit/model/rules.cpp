@@ -1,4 +1,4 @@
-#include "rules.h"
+#include "worker/coreworker/audit/model/rules.h"
 
 #include <algorithm>
 #include <climits>
@@ -7,9 +7,8 @@
 #include <nlohmann/json.hpp>
 #include <utility>
 
-#include "../catalog/parse_rules.h"
-#include "builtin_rules.h"
-#include "text.h"
+#include "worker/coreworker/audit/model/builtin_rules.h"
+#include "worker/coreworker/audit/model/text.h"
 
 namespace zorvan::worker {
 namespace {
@@ -179,30 +178,6 @@ void Rules::annotateTeam(Probe& probe, std::string_view team) const {
   const auto shown = std::min(names.size(), kTeamAppsShown);
   probe.rows.back().teamApps.assign(names.begin(),
                                     names.begin() + static_cast<std::ptrdiff_t>(shown));
-}
-
-std::optional<std::string> UseRules(Rules& rules, std::string_view payload) {
-  auto document = parseRules(payload);
-  if (!document) return std::nullopt;
-
-  // Paths stay with the program: a catalog cannot point the probes at other files, only keep the
-  // built-in ones for a vendor it still names exactly.
-  std::vector<VendorRule> next;
-  next.reserve(document->vendors.size());
-  for (VendorRule& incoming : document->vendors) {
-    VendorRule rule = std::move(incoming);
-    rule.paths.clear();
-    for (const VendorRule& current : rules.vendors) {
-      if (current.name == rule.name) {
-        rule.paths = current.paths;
-        break;
-      }
-    }
-    next.push_back(std::move(rule));
-  }
-  rules.vendors = std::move(next);
-  rules.policy = std::move(document->policies);
-  return document->version;
 }
 
 }  // namespace zorvan::worker

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "probe.h"
+#include "worker/coreworker/audit/model/probe.h"
 
 namespace zorvan::worker {
 
@@ -58,10 +58,5 @@ std::optional<Rules> builtInRules();
 // True when the identifier, lower-cased (ASCII letters only), equals a prefix or starts with a
 // prefix followed by "."; the prefixes are compared as stored.
 bool matches(std::string_view identifier, const std::vector<std::string>& prefixes);
-
-// Validates a catalog payload and, when valid, installs it into `rules`: vendors and policy are
-// replaced (vendors keep the built-in paths of a vendor of the same name), signed apps stay.
-// Returns the catalog version, or nothing when the catalog is incompatible (rules untouched).
-std::optional<std::string> UseRules(Rules& rules, std::string_view payload);
 
 }  // namespace zorvan::worker

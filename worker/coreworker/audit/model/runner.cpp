@@ -1,4 +1,4 @@
-#include "runner.h"
+#include "worker/coreworker/audit/model/runner.h"
 
 #include <algorithm>
 #include <array>

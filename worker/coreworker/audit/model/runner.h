@@ -26,8 +26,8 @@
 #include <utility>
 #include <vector>
 
-#include "deadline.h"
-#include "status.h"
+#include "worker/coreworker/audit/model/deadline.h"
+#include "worker/coreworker/audit/model/status.h"
 
 namespace zorvan::worker {
 

@@ -7,10 +7,10 @@
 #include <optional>
 #include <string>
 
-#include "deadline.h"
-#include "host.h"
-#include "probe.h"
-#include "rules.h"
+#include "worker/coreworker/audit/model/deadline.h"
+#include "worker/coreworker/audit/model/host.h"
+#include "worker/coreworker/audit/model/probe.h"
+#include "worker/coreworker/audit/model/rules.h"
 
 namespace zorvan::worker {
 

@@ -1,4 +1,4 @@
-#include "scheduler.h"
+#include "worker/coreworker/audit/model/scheduler.h"
 
 #include <algorithm>
 #include <mutex>
@@ -6,29 +6,11 @@
 #include <set>
 #include <thread>
 
-#include "../activity/agent_logs.h"
-#include "../activity/agents.h"
-#include "../profile_sources/inventory.h"
-#include "../profiles/enrollment.h"
-#include "../profiles/filevault.h"
-#include "../profiles/overrides.h"
-#include "../profiles/privacy_database.h"
-#include "../system/btm.h"
-#include "../system/certificates.h"
-#include "../system/extensions.h"
-#include "../system/launch.h"
-#include "../system/preferences.h"
 #include "protocol/Wire.h"
 
 namespace zorvan::worker {
 
 namespace {
-
-ProbeFunction fileVaultTask(std::string word) {
-  return [word = std::move(word)](Probe& probe, const ScanContext& context) {
-    probeFileVault(probe, context, word);
-  };
-}
 
 void finish(Probe& probe, bool brokeDown, Clock::time_point start) {
   if (brokeDown) {
@@ -46,26 +28,6 @@ void finish(Probe& probe, bool brokeDown, Clock::time_point start) {
 }
 
 }  // namespace
-
-std::vector<Task> taskTable() {
-  return {
-      {"enrollment", false, probeEnrollment},
-      {"profiles", false, profileInventory},
-      {"extensions", false, probeExtensions},
-      {"launch", false, probeLaunch},
-      {"certificates", false, probeCertificates},
-      {"preferences", false, probePreferences},
-      {"agents", false, probeAgents},
-      {"overrides", true, probeOverrides},
-      {"systemTCC", true, probeSystemTCC},
-      {"userTCC", true, probeUserTCC},
-      {"btm", true, probeBtm},
-      {"agentLogs", true, probeAgentLogs},
-      {"fv.status", false, fileVaultTask("status")},
-      {"fv.haspersonalrecoverykey", false, fileVaultTask("haspersonalrecoverykey")},
-      {"fv.hasinstitutionalrecoverykey", false, fileVaultTask("hasinstitutionalrecoverykey")},
-  };
-}
 
 std::vector<Probe> runTasks(const std::vector<Task>& tasks, const ScanContext& context, bool deep,
                             const std::vector<std::string>& sources) {
@@ -105,11 +67,6 @@ std::vector<Probe> runTasks(const std::vector<Task>& tasks, const ScanContext& c
   std::sort(results.begin(), results.end(),
             [](const Probe& a, const Probe& b) { return a.source < b.source; });
   return results;
-}
-
-std::vector<Probe> Scan(const ScanContext& context, std::string_view /*rules*/, bool deep,
-                        const std::vector<std::string>& sources) {
-  return runTasks(taskTable(), context, deep, sources);
 }
 
 }  // namespace zorvan::worker

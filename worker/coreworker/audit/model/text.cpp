@@ -1,10 +1,10 @@
-#include "text.h"
+#include "worker/coreworker/audit/model/text.h"
 
 #include <span>
 #include <vector>
 
 #include "base/Sha256.h"
-#include "utf8.h"
+#include "worker/coreworker/audit/model/utf8.h"
 
 namespace zorvan::worker {
 

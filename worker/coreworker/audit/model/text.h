@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "value.h"
+#include "worker/coreworker/audit/model/value.h"
 
 namespace zorvan::worker {
 

@@ -1,4 +1,4 @@
-#include "utf8.h"
+#include "worker/coreworker/audit/model/utf8.h"
 
 namespace zorvan::worker {
 

@@ -1,4 +1,4 @@
-#include "value.h"
+#include "worker/coreworker/audit/model/value.h"
 
 #include <charconv>
 #include <cmath>

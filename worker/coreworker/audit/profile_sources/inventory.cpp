@@ -1,15 +1,15 @@
-#include "inventory.h"
+#include "worker/coreworker/audit/profile_sources/inventory.h"
 
 #include <iterator>
 #include <map>
 #include <optional>
 #include <set>
 
-#include "../model/command.h"
-#include "../model/decode.h"
-#include "../model/text.h"
-#include "../profiles/payloads.h"
-#include "system_profiles.h"
+#include "worker/coreworker/audit/model/command.h"
+#include "worker/coreworker/audit/model/decode.h"
+#include "worker/coreworker/audit/model/text.h"
+#include "worker/coreworker/audit/profile_sources/system_profiles.h"
+#include "worker/coreworker/audit/profiles/payloads.h"
 
 namespace zorvan::worker {
 namespace {

@@ -5,9 +5,9 @@
 
 #include <string_view>
 
-#include "../model/probe.h"
-#include "../model/scan_context.h"
-#include "../model/value.h"
+#include "worker/coreworker/audit/model/probe.h"
+#include "worker/coreworker/audit/model/scan_context.h"
+#include "worker/coreworker/audit/model/value.h"
 
 namespace zorvan::worker {
 

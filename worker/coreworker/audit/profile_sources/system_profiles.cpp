@@ -1,15 +1,15 @@
-#include "system_profiles.h"
+#include "worker/coreworker/audit/profile_sources/system_profiles.h"
 
 #include <unicode/uchar.h>
 
 #include <map>
 
-#include "../management/decode_embedded.h"
-#include "../model/decode.h"
-#include "../model/files.h"
-#include "../model/plist.h"
-#include "../model/text.h"
-#include "../model/utf8.h"
+#include "worker/coreworker/audit/management/decode_embedded.h"
+#include "worker/coreworker/audit/model/decode.h"
+#include "worker/coreworker/audit/model/files.h"
+#include "worker/coreworker/audit/model/plist.h"
+#include "worker/coreworker/audit/model/text.h"
+#include "worker/coreworker/audit/model/utf8.h"
 
 namespace zorvan::worker {
 namespace {

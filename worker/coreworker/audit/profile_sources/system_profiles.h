@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "../model/value.h"
 #include "base/Result.h"
+#include "worker/coreworker/audit/model/value.h"
 
 namespace zorvan::worker {
 

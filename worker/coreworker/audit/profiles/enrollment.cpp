@@ -1,15 +1,15 @@
-#include "enrollment.h"
+#include "worker/coreworker/audit/profiles/enrollment.h"
 
 #include <map>
 #include <optional>
 #include <set>
 #include <string>
 
-#include "../management/cached_enrollment.h"
-#include "../management/identity.h"
-#include "../management/management_host.h"
-#include "../model/command.h"
-#include "../model/text.h"
+#include "worker/coreworker/audit/management/cached_enrollment.h"
+#include "worker/coreworker/audit/management/identity.h"
+#include "worker/coreworker/audit/management/management_host.h"
+#include "worker/coreworker/audit/model/command.h"
+#include "worker/coreworker/audit/model/text.h"
 
 namespace zorvan::worker {
 namespace {
@@ -79,7 +79,11 @@ void enrollment(Probe& probe, std::string_view text) {
     auto it = states.find(kind);
     if (it == states.end()) continue;
     const std::string& state = it->second;
-    Finding& row = probe.add("profiles", kind, kind, "", state, "", "", state == "yes" ? 1 : 0);
+    Finding& row = probe.add({.category = "profiles",
+                              .kind = kind,
+                              .key = kind,
+                              .state = state,
+                              .risk = state == "yes" ? 1 : 0});
     if (std::string_view(kind) != "enrollment" || state != "yes") continue;
     if (hosts.size() > 1 || organizations.size() > 1) probe.count("mdm_identity_conflict");
     const std::string host = hosts.size() == 1 ? *hosts.begin() : "";

@@ -4,8 +4,8 @@
 
 #include <string_view>
 
-#include "../model/probe.h"
-#include "../model/scan_context.h"
+#include "worker/coreworker/audit/model/probe.h"
+#include "worker/coreworker/audit/model/scan_context.h"
 
 namespace zorvan::worker {
 

@@ -1,7 +1,7 @@
-#include "filevault.h"
+#include "worker/coreworker/audit/profiles/filevault.h"
 
-#include "../model/command.h"
-#include "../model/text.h"
+#include "worker/coreworker/audit/model/command.h"
+#include "worker/coreworker/audit/model/text.h"
 
 namespace zorvan::worker {
 
@@ -24,7 +24,7 @@ void fileVault(Probe& probe, std::string_view word, std::string_view text) {
     probe.invalid();
     return;
   }
-  probe.add("disk", word, word, "", state, "", "", 0);
+  probe.add({.category = "disk", .kind = word, .key = word, .state = state});
 }
 
 void probeFileVault(Probe& probe, const ScanContext& context, const std::string& word) {

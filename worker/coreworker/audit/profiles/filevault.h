@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "../model/probe.h"
-#include "../model/scan_context.h"
+#include "worker/coreworker/audit/model/probe.h"
+#include "worker/coreworker/audit/model/scan_context.h"
 
 namespace zorvan::worker {
 

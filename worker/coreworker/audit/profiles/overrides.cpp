@@ -1,8 +1,8 @@
-#include "overrides.h"
+#include "worker/coreworker/audit/profiles/overrides.h"
 
-#include "../model/decode.h"
-#include "../model/files.h"
-#include "privacy_services.h"
+#include "worker/coreworker/audit/model/decode.h"
+#include "worker/coreworker/audit/model/files.h"
+#include "worker/coreworker/audit/profiles/privacy_services.h"
 
 namespace zorvan::worker {
 

@@ -3,10 +3,10 @@
 // start commands and so does not watch the scan deadline.
 #pragma once
 
-#include "../model/probe.h"
-#include "../model/rules.h"
-#include "../model/scan_context.h"
-#include "../model/value.h"
+#include "worker/coreworker/audit/model/probe.h"
+#include "worker/coreworker/audit/model/rules.h"
+#include "worker/coreworker/audit/model/scan_context.h"
+#include "worker/coreworker/audit/model/value.h"
 
 namespace zorvan::worker {
 

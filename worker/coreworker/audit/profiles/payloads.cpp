@@ -1,12 +1,12 @@
-#include "payloads.h"
+#include "worker/coreworker/audit/profiles/payloads.h"
 
 #include <charconv>
 #include <nlohmann/json.hpp>
 
-#include "../management/identity.h"
-#include "../model/decode.h"
-#include "../model/text.h"
-#include "privacy_services.h"
+#include "worker/coreworker/audit/management/identity.h"
+#include "worker/coreworker/audit/model/decode.h"
+#include "worker/coreworker/audit/model/text.h"
+#include "worker/coreworker/audit/profiles/privacy_services.h"
 
 namespace zorvan::worker {
 namespace {
@@ -153,9 +153,14 @@ class ProfileVisit {
       if (boolValue(field(profile, key)) == "allow") locked = true;
     }
     const std::string rowKey = out.key.empty() ? out.name : out.key;
-    Finding& row =
-        m_probe.add("profiles", "profile", rowKey, out.name, locked ? "locked" : "installed",
-                    profileInfo(out.organization, rowKey), out.vendor, 1);
+    Finding& row = m_probe.add({.category = "profiles",
+                                .kind = "profile",
+                                .key = rowKey,
+                                .name = out.name,
+                                .state = locked ? "locked" : "installed",
+                                .info = profileInfo(out.organization, rowKey),
+                                .vendor = out.vendor,
+                                .risk = 1});
     row.revision = digest(canonicalJson(Value(profile)));
     out.key = rowKey;
     return out;
@@ -185,8 +190,14 @@ class ProfileVisit {
     const bool disk = kind == "escrow" || kind == "diskPolicy";
     const std::string origin = clean(context.name);
     m_probe
-        .add(disk ? "disk" : "profiles", kind, key + type, name, "configured", type, vendor,
-             disk ? 2 : 1)
+        .add({.category = disk ? "disk" : "profiles",
+              .kind = kind,
+              .key = key + type,
+              .name = name,
+              .state = "configured",
+              .info = type,
+              .vendor = vendor,
+              .risk = disk ? 2 : 1})
         .origin = origin;
 
     if (kind == "privacy") privacy(payload, key, origin.empty() ? clean(name) : origin);
@@ -229,7 +240,13 @@ class ProfileVisit {
          {std::pair{"deviceLock", kDeviceLockBit}, std::pair{"eraseDevice", kEraseDeviceBit}}) {
       std::string state = "unknown";
       if (rights >= 0) state = (rights & bit) != 0 ? "configured" : "no";
-      m_probe.add("disk", word, key + word, "", state, "", vendor, state == "configured" ? 2 : 0)
+      m_probe
+          .add({.category = "disk",
+                .kind = word,
+                .key = key + word,
+                .state = state,
+                .vendor = vendor,
+                .risk = state == "configured" ? 2 : 0})
           .origin = origin;
     }
   }

@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "../model/probe.h"
-#include "../model/rules.h"
-#include "../model/value.h"
+#include "worker/coreworker/audit/model/probe.h"
+#include "worker/coreworker/audit/model/rules.h"
+#include "worker/coreworker/audit/model/value.h"
 
 namespace zorvan::worker {
 

@@ -1,4 +1,4 @@
-#include "privacy_database.h"
+#include "worker/coreworker/audit/profiles/privacy_database.h"
 
 #include <sys/stat.h>
 
@@ -6,10 +6,10 @@
 #include <cerrno>
 #include <nlohmann/json.hpp>
 
-#include "../model/command.h"
-#include "../model/files.h"
-#include "../model/text.h"
-#include "privacy_services.h"
+#include "worker/coreworker/audit/model/command.h"
+#include "worker/coreworker/audit/model/files.h"
+#include "worker/coreworker/audit/model/text.h"
+#include "worker/coreworker/audit/profiles/privacy_services.h"
 
 namespace zorvan::worker {
 namespace {
@@ -132,8 +132,14 @@ void parseTCC(Probe& probe, const Rules& rules, std::string_view output) {
       name += " \u2192 " + base(target);
     }
     const std::string subject = subjectKey(client, service, target);
-    Finding& added = probe.add("privacy", kind, subject, name, decision, service,
-                               rules.vendor(client, ""), risk);
+    Finding& added = probe.add({.category = "privacy",
+                                .kind = kind,
+                                .key = subject,
+                                .name = name,
+                                .state = decision,
+                                .info = service,
+                                .vendor = rules.vendor(client, ""),
+                                .risk = risk});
     added.subject = subject;
   }
 }

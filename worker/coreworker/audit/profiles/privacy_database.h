@@ -8,11 +8,11 @@
 #include <string_view>
 #include <vector>
 
-#include "../model/deadline.h"
-#include "../model/host.h"
-#include "../model/probe.h"
-#include "../model/rules.h"
-#include "../model/scan_context.h"
+#include "worker/coreworker/audit/model/deadline.h"
+#include "worker/coreworker/audit/model/host.h"
+#include "worker/coreworker/audit/model/probe.h"
+#include "worker/coreworker/audit/model/rules.h"
+#include "worker/coreworker/audit/model/scan_context.h"
 
 namespace zorvan::worker {
 

@@ -1,13 +1,13 @@
-#include "privacy_services.h"
+#include "worker/coreworker/audit/profiles/privacy_services.h"
 
 #include <re2/re2.h>
 
 #include <algorithm>
 #include <set>
 
-#include "../model/decode.h"
-#include "../model/text.h"
 #include "protocol/Wire.h"
+#include "worker/coreworker/audit/model/decode.h"
+#include "worker/coreworker/audit/model/text.h"
 
 namespace zorvan::worker {
 namespace {
@@ -196,8 +196,14 @@ class ServicesWalk {
     std::string name = base(client);
     if (!receiver.empty() && receiver != "UNUSED") name += " \u2192 " + base(receiver);
 
-    Finding& row = m_probe.add("privacy", "permission", rowKey, name, decision, service,
-                               m_rules.vendor(client, team), risk);
+    Finding& row = m_probe.add({.category = "privacy",
+                                .kind = "permission",
+                                .key = rowKey,
+                                .name = name,
+                                .state = decision,
+                                .info = service,
+                                .vendor = m_rules.vendor(client, team),
+                                .risk = risk});
     row.revision = requirementDigest;
     row.subject = subject;
     m_probe.count("pppc_rules");

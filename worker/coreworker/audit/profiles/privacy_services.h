@@ -5,9 +5,9 @@
 #include <string>
 #include <string_view>
 
-#include "../model/probe.h"
-#include "../model/rules.h"
-#include "../model/value.h"
+#include "worker/coreworker/audit/model/probe.h"
+#include "worker/coreworker/audit/model/rules.h"
+#include "worker/coreworker/audit/model/value.h"
 
 namespace zorvan::worker {
 
@@ -16,7 +16,8 @@ namespace zorvan::worker {
 std::string subjectKey(std::string_view client, std::string_view service,
                        std::string_view receiver);
 
-// The service word without its leading "kTCCService".
+// The service word without the prefix the privacy database gives it ("kTCCService" followed by
+// the name).
 std::string serviceName(std::string_view word);
 
 // Walks a payload or overrides dictionary for privacy rules and adds one "privacy"/"permission"

@@ -1,4 +1,4 @@
-#include "btm.h"
+#include "worker/coreworker/audit/system/btm.h"
 
 #include <re2/re2.h>
 
@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "../model/command.h"
-#include "../model/text.h"
+#include "worker/coreworker/audit/model/command.h"
+#include "worker/coreworker/audit/model/text.h"
 
 namespace zorvan::worker {
 
@@ -84,8 +84,14 @@ void parseBtm(Probe& probe, const Rules& rules, std::string_view text) {
     const bool launchItem = asciiLower(type).find("launch") != std::string::npos;
     if (identifier.empty() || !(state == "locked" || state == "inactive" || launchItem)) continue;
     const std::string team = field(item, "Team Identifier");
-    probe.add("extensions", "background", identifier, base(identifier), state, type,
-              rules.vendor(identifier, team), state == "locked" ? 2 : 0);
+    probe.add({.category = "extensions",
+               .kind = "background",
+               .key = identifier,
+               .name = base(identifier),
+               .state = state,
+               .info = type,
+               .vendor = rules.vendor(identifier, team),
+               .risk = state == "locked" ? 2 : 0});
     rules.annotateTeam(probe, team);
   }
   if (!anyDisposition && text.find("0 items") == std::string_view::npos) probe.invalid();

@@ -1,4 +1,4 @@
-#include "certificates.h"
+#include "worker/coreworker/audit/system/certificates.h"
 
 #include <openssl/asn1.h>
 #include <openssl/bio.h>
@@ -17,10 +17,10 @@
 #include <ctime>
 #include <memory>
 
-#include "../model/command.h"
-#include "../model/text.h"
 #include "base/OpenSsl.h"
 #include "base/Sha256.h"
+#include "worker/coreworker/audit/model/command.h"
+#include "worker/coreworker/audit/model/text.h"
 
 namespace zorvan::worker {
 
@@ -147,9 +147,12 @@ void classifyCertificates(Probe& probe, const Rules& rules, std::string_view pem
       risk = 0;
     }
     probe.count("non_builtin_ca");
-    Finding& row =
-        probe.add("certificates", gateway ? "gatewayCA" : "rootCA", cert.sha256,
-                  cert.commonName.empty() ? cert.subject : cert.commonName, state, "", "", risk);
+    Finding& row = probe.add({.category = "certificates",
+                              .kind = gateway ? "gatewayCA" : "rootCA",
+                              .key = cert.sha256,
+                              .name = cert.commonName.empty() ? cert.subject : cert.commonName,
+                              .state = state,
+                              .risk = risk});
     row.info = clean(cert.issuerName) + " · " + utcDate(cert.notAfter) + "\nSHA-256 " + cert.sha256;
   });
   probe.errors += unreadable;

@@ -10,9 +10,9 @@
 #include <string>
 #include <string_view>
 
-#include "../model/probe.h"
-#include "../model/rules.h"
-#include "../model/scan_context.h"
+#include "worker/coreworker/audit/model/probe.h"
+#include "worker/coreworker/audit/model/rules.h"
+#include "worker/coreworker/audit/model/scan_context.h"
 
 namespace zorvan::worker {
 

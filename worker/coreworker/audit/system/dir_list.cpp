@@ -1,4 +1,4 @@
-#include "dir_list.h"
+#include "worker/coreworker/audit/system/dir_list.h"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "../model/files.h"
 #include "base/Result.h"
+#include "worker/coreworker/audit/model/files.h"
 
 namespace zorvan::worker {
 

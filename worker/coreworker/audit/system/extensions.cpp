@@ -1,4 +1,4 @@
-#include "extensions.h"
+#include "worker/coreworker/audit/system/extensions.h"
 
 #include <re2/re2.h>
 
@@ -7,11 +7,11 @@
 #include <limits>
 #include <optional>
 
-#include "../model/command.h"
-#include "../model/decode.h"
-#include "../model/files.h"
-#include "../model/text.h"
-#include "value_text.h"
+#include "worker/coreworker/audit/model/command.h"
+#include "worker/coreworker/audit/model/decode.h"
+#include "worker/coreworker/audit/model/files.h"
+#include "worker/coreworker/audit/model/text.h"
+#include "worker/coreworker/audit/system/value_text.h"
 
 namespace zorvan::worker {
 
@@ -62,8 +62,14 @@ void extension(Probe& probe, const Rules& rules, std::string_view identifier, st
   const std::string kind = extensionKind(category);
   int risk = 0;
   if (state == "active") risk = kind == "systemExtension" ? 1 : 2;
-  probe.add("extensions", kind, identifier, identifier, state, team, rules.vendor(identifier, team),
-            risk);
+  probe.add({.category = "extensions",
+             .kind = kind,
+             .key = identifier,
+             .name = identifier,
+             .state = state,
+             .info = team,
+             .vendor = rules.vendor(identifier, team),
+             .risk = risk});
   rules.annotateTeam(probe, team);
 }
 

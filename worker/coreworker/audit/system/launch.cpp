@@ -1,10 +1,10 @@
-#include "launch.h"
+#include "worker/coreworker/audit/system/launch.h"
 
 #include <sys/stat.h>
 
-#include "../model/decode.h"
-#include "../model/text.h"
-#include "plist_dirs.h"
+#include "worker/coreworker/audit/model/decode.h"
+#include "worker/coreworker/audit/model/text.h"
+#include "worker/coreworker/audit/system/plist_dirs.h"
 
 namespace zorvan::worker {
 
@@ -138,7 +138,14 @@ void launchItem(Probe& probe, const ScanContext& context, const std::string& key
     risk = 0;
   }
   const std::string info = trimDots(base(program) + " · " + team);
-  Finding& row = probe.add("extensions", kind, key, label, state, info, vendor, risk);
+  Finding& row = probe.add({.category = "extensions",
+                            .kind = kind,
+                            .key = key,
+                            .name = label,
+                            .state = state,
+                            .info = info,
+                            .vendor = vendor,
+                            .risk = risk});
   row.revision = digest(program);
   context.rules.annotateTeam(probe, team);
   if (context.deadline.passed()) probe.status = Status::timeout;

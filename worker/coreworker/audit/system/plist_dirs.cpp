@@ -1,8 +1,8 @@
-#include "plist_dirs.h"
+#include "worker/coreworker/audit/system/plist_dirs.h"
 
-#include "../model/decode.h"
-#include "../model/files.h"
-#include "dir_list.h"
+#include "worker/coreworker/audit/model/decode.h"
+#include "worker/coreworker/audit/model/files.h"
+#include "worker/coreworker/audit/system/dir_list.h"
 
 namespace zorvan::worker {
 

@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "../model/probe.h"
-#include "../model/value.h"
+#include "worker/coreworker/audit/model/probe.h"
+#include "worker/coreworker/audit/model/value.h"
 
 namespace zorvan::worker {
 

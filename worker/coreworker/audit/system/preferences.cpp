@@ -1,15 +1,15 @@
-#include "preferences.h"
+#include "worker/coreworker/audit/system/preferences.h"
 
 #include <algorithm>
 #include <array>
 #include <string_view>
 
-#include "../model/decode.h"
-#include "../model/files.h"
-#include "../model/text.h"
-#include "plist_dirs.h"
-#include "user_name.h"
-#include "value_text.h"
+#include "worker/coreworker/audit/model/decode.h"
+#include "worker/coreworker/audit/model/files.h"
+#include "worker/coreworker/audit/model/text.h"
+#include "worker/coreworker/audit/system/plist_dirs.h"
+#include "worker/coreworker/audit/system/user_name.h"
+#include "worker/coreworker/audit/system/value_text.h"
 
 namespace zorvan::worker {
 
@@ -95,16 +95,27 @@ void preference(Probe& probe, const Rules& rules, const std::string& key, const 
                                 matches(domain, rules.policy.ai)};
   const std::string vendor = rules.vendor(domain, "");
   const Value root(dict);
-  Finding& row = probe.add("preferences", domainClass.ai ? "ai" : "managedPreference", key, domain,
-                           "configured", "", vendor, domainClass.ai ? 1 : 0);
+  Finding& row = probe.add({.category = "preferences",
+                            .kind = domainClass.ai ? "ai" : "managedPreference",
+                            .key = key,
+                            .name = domain,
+                            .state = "configured",
+                            .vendor = vendor,
+                            .risk = domainClass.ai ? 1 : 0});
   row.revision = digest(renderValue(root));
 
   walk(root, 0, [&](const Dict& settings) {
     for (const auto& [name, value] : settings) {
       const std::string kind = settingKind(domainClass, name, value);
       if (kind.empty()) continue;
-      Finding& setting =
-          probe.add("preferences", kind, key + name, domain, "configured", name, vendor, 2);
+      Finding& setting = probe.add({.category = "preferences",
+                                    .kind = kind,
+                                    .key = key + name,
+                                    .name = domain,
+                                    .state = "configured",
+                                    .info = name,
+                                    .vendor = vendor,
+                                    .risk = 2});
       setting.revision = digest(renderValue(value));
     }
   });

@@ -1,4 +1,4 @@
-#include "user_name.h"
+#include "worker/coreworker/audit/system/user_name.h"
 
 #include <pwd.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "value_text.h"
+#include "worker/coreworker/audit/system/value_text.h"
 
 #include <string_view>
 

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "../model/value.h"
+#include "worker/coreworker/audit/model/value.h"
 
 namespace zorvan::worker {
 

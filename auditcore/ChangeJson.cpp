@@ -1,6 +1,8 @@
-#include "Change.h"
+// The JSON coding of a change event (see Change.h).
+#include <nlohmann/json.hpp>
 
-#include "JsonFields.h"
+#include "auditcore/Change.h"
+#include "auditcore/JsonFields.h"
 
 namespace zorvan::auditcore {
 
@@ -23,17 +25,18 @@ base::Result<Change, DecodeError> Change::decode(const nlohmann::json& value,
 }
 
 nlohmann::ordered_json Change::toJson() const {
+  const Change& change = *this;
   nlohmann::ordered_json out = nlohmann::ordered_json::object();
-  out["id"] = id;
-  out["time"] = time;
-  out["source"] = source;
-  out["category"] = category;
-  out["kind"] = kind;
-  out["action"] = action;
-  out["before"] = before;
-  out["after"] = after;
-  out["risk"] = risk;
-  if (service) out["service"] = *service;
+  out["id"] = change.id;
+  out["time"] = change.time;
+  out["source"] = change.source;
+  out["category"] = change.category;
+  out["kind"] = change.kind;
+  out["action"] = change.action;
+  out["before"] = change.before;
+  out["after"] = change.after;
+  out["risk"] = change.risk;
+  if (change.service) out["service"] = *change.service;
   return out;
 }
 
