@@ -256,7 +256,8 @@ std::optional<ExitStatus> ChildProcess::kill() {
     }).detach();
   } catch (...) {
   }
-  return std::nullopt;
+  // A pending SIGKILL is the only way out left to it.
+  return ExitStatus{true, SIGKILL};
 }
 
 }  // namespace zorvan::base

@@ -96,7 +96,8 @@ class ChildProcess {
   const std::optional<ResourceUse>& usage() const { return m_usage; }
 
   // For a child that may still run: SIGKILL to the group, then reaped as the destructor does.
-  // The exit status when it was reaped here, none when a thread of its own reaps it.
+  // Its exit status; ended by SIGKILL when a thread of its own reaps it (SIGKILL is pending, the
+  // only end left to it); none when it was not this process's child to wait for any more.
   std::optional<ExitStatus> kill();
 
  private:

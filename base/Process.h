@@ -31,7 +31,8 @@
 //   is left of its group is killed before the child is reaped. So the caller waits at most until
 //   deadline + 2 × grace + kReapGrace (deadline + kReapGrace with a zero grace) and no zombie is
 //   left.
-//   `exit` is the child's status when it was reaped by the run; absent when it had not ended.
+//   `exit` is the child's status (ended by SIGKILL when it was left to a reaping thread after
+//   SIGKILL); absent when nothing was started or the child was not this process's to wait for.
 //   `error` is a read, write, poll or wait failure, which also ends the run at once.
 // Safe to call from several threads at once: no signal handlers, no process-wide state.
 #pragma once

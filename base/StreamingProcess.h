@@ -18,7 +18,8 @@
 //
 // waitForExit(until), for the reader thread after endOfOutput or stopped (or any thread that owns
 // the object): waits until the child has ended and been reaped, or until `until`; its status
-// (waitid's exit status or signal number), or none when it had not ended by then.
+// (waitid's exit status or signal number; SIGKILL for a killed child left to a reaping thread),
+// or none when it had not ended by then, or was not this process's child to wait for.
 #pragma once
 
 #include <chrono>

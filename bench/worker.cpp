@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "base/Process.h"
+#include "base/testing/TempFolder.h"
 #include "worker/coreworker/audit/model/probe.h"
 #include "worker/coreworker/audit/model/runner.h"
 #include "worker/coreworker/audit/profiles/privacy_database.h"
@@ -161,9 +162,8 @@ int main(int argc, char** argv) {
   std::printf("process start ratio            %.2f\n", empty / baseline);
 
   // The large reference Mac, generated afresh into a private folder.
-  std::string folder = (std::filesystem::temp_directory_path() / "zorvan-bench-XXXXXX").string();
-  if (mkdtemp(folder.data()) == nullptr) return 1;
-  const std::string mac = folder + "/mac";
+  const zorvan::testing::TempFolder folder;
+  const std::string mac = (folder / "mac").string();
   const Usage made = runOnce({"/usr/bin/python3", ZORVAN_REFERENCE_MAC_SCRIPT, "--size", "large",
                               "--now", "1749988800", "--samples", ZORVAN_SAMPLES, mac},
                              "");
@@ -185,7 +185,6 @@ int main(int argc, char** argv) {
     scanRuns.push_back(scan);
     baseRuns.push_back(base);
   }
-  std::filesystem::remove_all(folder);
 
   const Usage scan = median(scanRuns);
   const Usage base = median(baseRuns);

@@ -25,6 +25,7 @@
 #include "auditcore/History.h"
 #include "auditcore/tests/RecordFixture.h"
 #include "base/Process.h"
+#include "base/testing/TempFolder.h"
 
 namespace zorvan::auditcore {
 namespace {
@@ -32,24 +33,10 @@ namespace {
 namespace fs = std::filesystem;
 using namespace testing;
 
-class TempFolder {
+// A scratch data folder and the database file History keeps in it.
+class TempFolder : public zorvan::testing::TempFolder {
  public:
-  TempFolder() {
-    std::string pattern = (fs::temp_directory_path() / "zorvan-history-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-    m_path = pattern;
-  }
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-  ~TempFolder() {
-    std::error_code ignored;
-    fs::remove_all(m_path, ignored);
-  }
-  const fs::path& path() const { return m_path; }
-  fs::path database() const { return m_path / History::kFileName; }
-
- private:
-  fs::path m_path;
+  fs::path database() const { return path() / History::kFileName; }
 };
 
 // A second connection to the file, as another process (or an older version) would have.

@@ -9,6 +9,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "base/Sha256.h"
 #include "worker/tests/fake_runner.h"
 
 namespace zorvan::worker {
@@ -32,16 +33,6 @@ struct CertSpec {
   std::int64_t notBefore = kNow - 365 * kDay;
   std::int64_t notAfter = kNow + 365 * kDay;
 };
-
-std::string hex(const unsigned char* bytes, unsigned int size) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string out;
-  for (unsigned int i = 0; i < size; ++i) {
-    out += kHex[bytes[i] >> 4];
-    out += kHex[bytes[i] & 0xF];
-  }
-  return out;
-}
 
 void addName(X509_NAME* name, const char* field, const std::string& value) {
   if (value.empty()) return;
@@ -77,11 +68,9 @@ Made make(const CertSpec& spec, const Made* issuer = nullptr) {
 
   unsigned char* der = nullptr;
   const int size = i2d_X509(cert, &der);
-  unsigned char hash[EVP_MAX_MD_SIZE];
-  unsigned int length = 0;
-  EVP_Digest(der, static_cast<std::size_t>(size), hash, &length, EVP_sha256(), nullptr);
+  out.sha256 = base::sha256Hex(
+      std::string_view(reinterpret_cast<const char*>(der), static_cast<std::size_t>(size)));
   OPENSSL_free(der);
-  out.sha256 = hex(hash, length);
 
   BIO* bio = BIO_new(BIO_s_mem());
   PEM_write_bio_X509(bio, cert);

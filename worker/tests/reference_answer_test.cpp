@@ -5,13 +5,13 @@
 // "ade_cache_ms" and "supplement_ms" are set to 0 on both sides. The harness runs with TZ=UTC, so
 // the local times the agent-log rows show are fixed too.
 #include <gtest/gtest.h>
-#include <openssl/evp.h>
 
 #include <algorithm>
 #include <array>
 #include <string>
 #include <string_view>
 
+#include "base/Sha256.h"
 #include "worker/tests/harness/reference_mac_scan.h"
 #include "worker/tests/temp_dir.h"
 
@@ -47,19 +47,6 @@ std::string withoutTimes(std::string_view answer) {
   return out;
 }
 
-std::string sha256Hex(std::string_view bytes) {
-  std::array<unsigned char, EVP_MAX_MD_SIZE> hash{};
-  unsigned int size = 0;
-  EVP_Digest(bytes.data(), bytes.size(), hash.data(), &size, EVP_sha256(), nullptr);
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string out;
-  for (unsigned int i = 0; i < size; ++i) {
-    out += kHex[hash[i] >> 4];
-    out += kHex[hash[i] & 0xF];
-  }
-  return out;
-}
-
 std::string scannedWithoutTimes(const std::string& size) {
   TempDir folder;
   const auto scan = scanReferenceMac(size, folder.path(), std::vector<std::string>{"TZ=UTC"});
@@ -91,7 +78,7 @@ TEST(ReferenceAnswer, LargeMacAnswersExactlyAsRecorded) {
   std::string expected = readWholeFile(kAnswers + "/large.sha256");
   expected.erase(expected.find_last_not_of('\n') + 1);
   ASSERT_EQ(expected.size(), 64u);
-  EXPECT_EQ(sha256Hex(scannedWithoutTimes("large")), expected);
+  EXPECT_EQ(base::sha256Hex(scannedWithoutTimes("large")), expected);
 }
 
 }  // namespace
