@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "contracts/AppLogger.h"
 #include "base/testing/TempFolder.h"
+#include "contracts/AppLogger.h"
 
 namespace zorvan::contracts {
 namespace {

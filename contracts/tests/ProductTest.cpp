@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "base/testing/TempFolder.h"
 #include "contracts/Product.h"
 #include "contracts/SoftwareRelease.h"
-#include "base/testing/TempFolder.h"
 
 namespace zorvan::contracts {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <atomic>
 
-#include "contracts/ResourceBundle.h"
 #include "base/testing/TempFolder.h"
+#include "contracts/ResourceBundle.h"
 
 namespace zorvan::contracts {
 namespace {
