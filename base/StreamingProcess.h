@@ -13,8 +13,9 @@
 // stop(), from any thread and as often as wanted, never waits: it wakes read() and ends the child.
 // The child's group gets SIGTERM at once and SIGKILL `grace` later if the child has not ended by
 // then; the child is always reaped, and never signalled after it was reaped. The waiting is done
-// by a thread of its own, which owns what it needs, so the object may be destroyed at any time.
-// Destroying an object that was not stopped stops it.
+// by a thread of its own, which owns what it needs, so the object may be destroyed at any time
+// once no thread is inside read() or waitForExit(). Destroying an object that was not stopped
+// stops it.
 //
 // waitForExit(until), for the reader thread after endOfOutput or stopped (or any thread that owns
 // the object): waits until the child has ended and been reaped, or until `until`; its status
