@@ -1,11 +1,8 @@
 #include "app/settings/logic/SettingsIconChip.h"
 
-#include <QPaintDevice>
-#include <QPaintEngine>
 #include <QPainterPath>
-#include <algorithm>
-#include <cmath>
 
+#include "app/settings/logic/PainterScale.h"
 #include "app/shell/symbols/Symbols.h"
 
 namespace zorvan::settings {
@@ -14,16 +11,6 @@ namespace {
 // Our drawings leave a margin inside their square, so a square a little larger than the point
 // size gives ink of about the height a symbol has beside text of that size.
 constexpr qreal kSymbolSquare = kIconChipSymbolPointSize + 4;
-
-// Pixels per point where the painter draws: the target device's ratio (the real one, also while a
-// widget is rendered into an image) times the painter's own scale.
-qreal deviceScale(const QPainter& painter) {
-  const QPaintDevice* device =
-      painter.paintEngine() ? painter.paintEngine()->paintDevice() : painter.device();
-  const qreal ratio = device ? device->devicePixelRatioF() : 1.0;
-  const QTransform& transform = painter.worldTransform();
-  return ratio * std::max(1.0, std::max(std::abs(transform.m11()), std::abs(transform.m22())));
-}
 
 }  // namespace
 
@@ -45,7 +32,7 @@ void paintSettingsIconChip(QPainter& painter, const QPointF& topLeft, QStringVie
   shape.addRoundedRect(chip, kIconChipRadius, kIconChipRadius);
   painter.fillPath(shape, iconChipGradient(chip, color));
 
-  const qreal ratio = deviceScale(painter);
+  const qreal ratio = painterDeviceScale(painter);
   const QImage symbol = shell::symbolImage(systemImage, kSymbolSquare, Qt::white,
                                            shell::SymbolWeight::semibold, ratio);
   if (!symbol.isNull()) {

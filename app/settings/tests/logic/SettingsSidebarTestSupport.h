@@ -1,0 +1,33 @@
+#pragma once
+
+// The objects a settings sidebar test needs: in-memory preferences (seeded with the store's stored
+// values), an English language manager, the provider settings store and an in-memory scan state.
+
+#include <QMap>
+#include <QStringList>
+#include <QVariant>
+
+#include "app/settings/logic/SidebarScanState.h"
+#include "app/shell/LocalizationManager.h"
+#include "app/shell/MemoryPreferences.h"
+#include "app/shell/Provider.h"
+#include "app/shell/ProviderSettingsStore.h"
+
+namespace zorvan::settings::testing {
+
+struct SidebarParts {
+  explicit SidebarParts(QMap<QString, QVariant> stored = {})
+      : preferences(std::move(stored)), l10n(preferences, {"en"}), store(preferences) {}
+
+  shell::MemoryPreferences preferences;
+  shell::LocalizationManager l10n;
+  shell::ProviderSettingsStore store;
+  MemorySidebarScanState scan;
+};
+
+// The stored value of the provider settings that hides `ids`.
+inline QMap<QString, QVariant> hiding(const QStringList& ids) {
+  return {{shell::ProviderSettingsStore::kHiddenKey, ids}};
+}
+
+}  // namespace zorvan::settings::testing
