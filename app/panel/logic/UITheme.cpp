@@ -2,18 +2,11 @@
 
 #include <QFontDatabase>
 #include <QGuiApplication>
-#include <QScreen>
-#include <cmath>
 
 #include "app/shell/AppearancePalettes.h"
 
 namespace zorvan::panel::UITheme {
 namespace {
-
-qreal logicalDpi() {
-  const QScreen* screen = QGuiApplication::primaryScreen();
-  return screen != nullptr ? screen->logicalDotsPerInchY() : 96.0;
-}
 
 bool isDark(const QPalette& palette) {
   return shell::schemeOf(palette) == shell::ColorScheme::dark;
@@ -53,21 +46,6 @@ QFont monospacedFont(qreal pixelSize, QFont::Weight weight) {
   QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
   font.setWeight(weight);
   return withPixelSize(font, pixelSize);
-}
-
-QFont withPixelSize(QFont font, qreal pixelSize) {
-  const qreal whole = std::round(pixelSize);
-  if (std::abs(pixelSize - whole) < 1e-6 && whole >= 1) {
-    font.setPixelSize(static_cast<int>(whole));
-  } else {
-    font.setPointSizeF(pixelSize * 72.0 / logicalDpi());
-  }
-  return font;
-}
-
-qreal pixelSizeOf(const QFont& font) {
-  if (font.pixelSize() > 0) return font.pixelSize();
-  return font.pointSizeF() * logicalDpi() / 72.0;
 }
 
 QColor withOpacity(QColor color, qreal opacity) {

@@ -20,6 +20,8 @@
 #include <QFont>
 #include <QPalette>
 
+#include "app/shell/TextStyles.h"
+
 namespace zorvan::panel::UITheme {
 
 inline constexpr int kPanelWidth = 360;
@@ -52,10 +54,9 @@ inline QFont fingerprintFont() { return font(FontRole::fingerprint); }
 
 QFont systemFont(qreal pixelSize, QFont::Weight weight = QFont::Normal);
 QFont monospacedFont(qreal pixelSize, QFont::Weight weight = QFont::Normal);
-// `font` at `pixelSize` pixels (see above for fractional sizes).
-QFont withPixelSize(QFont font, qreal pixelSize);
-// The pixel size of a font whether it was set in pixels or in points.
-qreal pixelSizeOf(const QFont& font);
+// `font` at a pixel size, and the pixel size of a font (see above for fractional sizes).
+using shell::pixelSizeOf;
+using shell::withPixelSize;
 
 enum class Foreground { primary, secondary, tertiary };
 QColor foreground(const QPalette& palette, Foreground style);
