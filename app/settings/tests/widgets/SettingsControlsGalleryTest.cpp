@@ -4,16 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include <QAbstractButton>
-#include <QAbstractSlider>
-#include <QAbstractSpinBox>
-#include <QAccessible>
 #include <QApplication>
-#include <QComboBox>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPainter>
 #include <QTest>
 #include <QVBoxLayout>
@@ -26,6 +20,7 @@
 #include "app/settings/SidebarResizeHandleView.h"
 #include "app/settings/logic/SettingsIconChip.h"
 #include "app/settings/tests/SettingsTestSupport.h"
+#include "app/settings/tests/widgets/WidgetTestSupport.h"
 #include "app/shell/AppearancePalettes.h"
 #include "app/shell/MemoryPreferences.h"
 #include "app/shell/QtText.h"
@@ -166,33 +161,12 @@ struct Gallery {
   SidebarResizeHandleView* handle = nullptr;
 };
 
-bool isControl(const QWidget& widget) {
-  return qobject_cast<const QAbstractButton*>(&widget) || qobject_cast<const QComboBox*>(&widget) ||
-         qobject_cast<const QLineEdit*>(&widget) ||
-         qobject_cast<const QAbstractSpinBox*>(&widget) ||
-         qobject_cast<const QAbstractSlider*>(&widget) || widget.focusPolicy() & Qt::TabFocus;
-}
-
-// Every visible control that assistive technology reaches has a name.
-QStringList unnamedControls(QWidget& root) {
-  QStringList unnamed;
-  for (QWidget* widget : root.findChildren<QWidget*>()) {
-    if (!widget->isVisible() || !isControl(*widget)) continue;
-    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
-    if (!accessible || accessible->text(QAccessible::Name).trimmed().isEmpty()) {
-      unnamed.append(QString::fromLatin1(widget->metaObject()->className()) + " " +
-                     widget->objectName());
-    }
-  }
-  return unnamed;
-}
-
 TEST(SettingsControlsGallery, EveryVisibleControlHasAnAccessibleName) {
   for (const AppLanguage language : {AppLanguage::english, AppLanguage::japanese}) {
     Gallery gallery(language);
     gallery.window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&gallery.window));
-    EXPECT_EQ(unnamedControls(gallery.window), QStringList()) << language.rawValue();
+    EXPECT_EQ(testing::unnamedControls(gallery.window), QStringList()) << language.rawValue();
   }
 }
 
@@ -207,11 +181,7 @@ TEST(SettingsControlsGallery, SavesScreenshotsInBothLanguagesAndSchemes) {
                                .arg(shell::toQString(language.rawValue()),
                                     scheme == shell::ColorScheme::dark ? QStringLiteral("dark")
                                                                        : QStringLiteral("light"));
-      QImage image(gallery.window.size() * 2, QImage::Format_ARGB32_Premultiplied);
-      image.setDevicePixelRatio(2);
-      image.fill(Qt::transparent);
-      gallery.window.render(&image);
-      EXPECT_TRUE(image.save(testing::artifactPath(name))) << name.toStdString();
+      EXPECT_TRUE(testing::saveScreenshot(gallery.window, name)) << name.toStdString();
     }
   }
 }
