@@ -26,11 +26,6 @@ constexpr qreal kSeparatorOpacity = 0.15;
 // Symbols beside callout text.
 constexpr int kSymbolSize = 14;
 
-QColor faded(QColor color, qreal opacity) {
-  color.setAlphaF(static_cast<float>(color.alphaF() * opacity));
-  return color;
-}
-
 }  // namespace
 
 SettingsSidebarSearchField::SettingsSidebarSearchField(contracts::AppLanguage language,
@@ -83,9 +78,9 @@ void SettingsSidebarSearchField::paintEvent(QPaintEvent*) {
   const QRectF area = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
   QPainterPath shape;
   shape.addRoundedRect(area, kCornerRadius, kCornerRadius);
-  painter.fillPath(shape, faded(palette().color(QPalette::Base), kBackgroundOpacity));
-  const QColor separator = faded(palette().color(QPalette::WindowText), kSeparatorOpacity);
-  painter.strokePath(shape, QPen(faded(separator, kBackgroundOpacity), 1));
+  painter.fillPath(shape, withOpacity(palette().color(QPalette::Base), kBackgroundOpacity));
+  const QColor separator = withOpacity(palette().color(QPalette::WindowText), kSeparatorOpacity);
+  painter.strokePath(shape, QPen(withOpacity(separator, kBackgroundOpacity), 1));
 
   const QImage magnifier =
       shell::symbolImage(u"magnifyingglass", kSymbolSize, sidebarSecondaryColor(palette()),

@@ -19,11 +19,6 @@ constexpr qreal kUnfocusedSelectionOpacity = 0.1;
 constexpr qreal kNoticeVerticalPadding = 4;
 constexpr int kSpinnerSpokes = 8;
 
-QColor withOpacity(QColor color, qreal opacity) {
-  color.setAlphaF(static_cast<float>(color.alphaF() * opacity));
-  return color;
-}
-
 QFont headerFont(const QFont& base) {
   QFont font = shell::textStyleFont(shell::TextStyle::subheadline, base);
   font.setWeight(QFont::DemiBold);
@@ -179,6 +174,11 @@ QRectF noticeTextRect(const QRectF& rect) {
 }
 
 }  // namespace
+
+QColor withOpacity(QColor color, qreal opacity) {
+  color.setAlphaF(static_cast<float>(color.alphaF() * opacity));
+  return color;
+}
 
 QColor sidebarPrimaryColor(const QPalette& palette) { return palette.color(QPalette::WindowText); }
 

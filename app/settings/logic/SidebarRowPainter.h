@@ -44,6 +44,9 @@ inline constexpr qreal kDisabledRowOpacity = 0.62;
 inline constexpr qreal kSpinnerSize = 10;
 inline constexpr qreal kMinimumFlexibleSpace = 4;
 
+// `color` with its opacity multiplied by `opacity`.
+QColor withOpacity(QColor color, qreal opacity);
+
 QColor sidebarPrimaryColor(const QPalette& palette);
 QColor sidebarSecondaryColor(const QPalette& palette);
 QColor sidebarTertiaryColor(const QPalette& palette);
