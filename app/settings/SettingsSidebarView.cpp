@@ -105,8 +105,14 @@ void SettingsSidebarView::highlight(const SettingsPane& pane) {
 void SettingsSidebarView::selectionChosen() {
   if (m_highlighting) return;
   const QModelIndexList chosen = m_list->selectionModel()->selectedIndexes();
-  if (chosen.isEmpty()) return;
-  if (const auto pane = m_model.tag(chosen.first())) m_selection.select(*pane);
+  const auto pane = chosen.isEmpty() ? std::nullopt : m_model.tag(chosen.first());
+  if (pane) {
+    m_selection.select(*pane);
+  } else {
+    // A click on the header or the notice, or a Ctrl+click, unselected the row: a pane stays
+    // selected all the same, so its row stays highlighted.
+    highlight(m_selection.pane());
+  }
 }
 
 void SettingsSidebarView::followModel() {

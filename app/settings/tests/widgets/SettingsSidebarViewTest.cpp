@@ -125,6 +125,13 @@ TEST(SettingsSidebarView, SelectionFollowsRowsBothWaysAndSurvivesFilteringAndMov
 
   w.selection.select(SettingsPane::provider("disk"));  // from elsewhere, e.g. the window's show
   EXPECT_EQ(highlighted(w), QStringList{provider("disk")});
+  for (const Qt::KeyboardModifiers modifiers :
+       {Qt::KeyboardModifiers(), Qt::KeyboardModifiers(Qt::ControlModifier)}) {
+    const QString clicked =
+        modifiers ? provider("disk") : QStringLiteral("settings-sidebar-checks");
+    QTest::mouseClick(w.list().viewport(), Qt::LeftButton, modifiers, w.rect(clicked).center());
+    EXPECT_EQ(highlighted(w), QStringList{provider("disk")}) << clicked.toStdString();
+  }
 
   QSignalSpy panes(&w.selection, &SettingsSelection::paneChanged);
   w.view->searchField()->setText("general");
