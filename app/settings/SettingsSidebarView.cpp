@@ -69,9 +69,8 @@ SettingsSidebarView::SettingsSidebarView(shell::ProviderSettingsStore& store,
           [this](const SettingsPane& pane) { highlight(pane); });
   connect(&m_model, &QAbstractItemModel::modelReset, this, &SettingsSidebarView::followModel);
   connect(&m_store, &Store::providerOrderUndoChanged, this, &SettingsSidebarView::followBanner);
-  for (const auto signal : {&Store::orderChanged, &Store::hiddenChanged}) {
-    connect(&m_store, signal, m_sortToggle, &SettingsSidebarSortToggle::refresh);
-  }
+  // The switches and whether the default order can be restored.
+  connect(&m_store, &Store::orderChanged, m_sortToggle, &SettingsSidebarSortToggle::refresh);
   connect(&m_store, &Store::providersSortedAlphabeticallyChanged, m_sortToggle,
           &SettingsSidebarSortToggle::refresh);
   connect(&m_store, &Store::providersEnabledOnlyChanged, m_sortToggle,

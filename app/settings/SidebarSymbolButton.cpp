@@ -25,7 +25,6 @@ SidebarSymbolButton::SidebarSymbolButton(QString symbol, QSize frame, qreal symb
       m_tint(std::move(tint)) {
   setFocusPolicy(Qt::TabFocus);
   setFixedSize(frame);
-  setCursor(Qt::ArrowCursor);
 }
 
 void SidebarSymbolButton::paintEvent(QPaintEvent*) {
