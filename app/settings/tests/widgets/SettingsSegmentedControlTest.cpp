@@ -86,8 +86,13 @@ TEST(SettingsSegmentedControl, ThumbSlidesOverOneHundredSixtyMilliseconds) {
   const QRectF target = segmentedLayout(control.size(), 3).segments[2];
   EXPECT_EQ(animation.endValue().toRectF(), target);
 
-  QTest::qWait(80);
+  // Halfway through by the animation's own clock, not the wall clock: a loaded machine may run
+  // the whole animation before a timed wait returns.
+  auto& running = const_cast<QVariantAnimation&>(animation);
+  running.pause();
+  running.setCurrentTime(80);
   const QRectF midway = *control.thumbRect();
+  running.resume();
   EXPECT_GT(midway.left(), start.left());
   EXPECT_LT(midway.left(), target.left());
   EXPECT_TRUE(QTest::qWaitFor([&] { return animation.state() == QAbstractAnimation::Stopped; }));
