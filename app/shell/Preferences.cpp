@@ -42,6 +42,12 @@ std::optional<QString> Preferences::text(const QString& key) const {
   return value.toString();
 }
 
+std::optional<bool> Preferences::storedBoolean(const QString& key) const {
+  const QVariant value = stored(key);
+  if (value.typeId() != QMetaType::Bool) return std::nullopt;
+  return value.toBool();
+}
+
 std::optional<double> Preferences::number(const QString& key) const {
   const QVariant value = stored(key);
   if (!isNumber(value)) return std::nullopt;

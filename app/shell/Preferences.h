@@ -9,6 +9,7 @@
 //  - text(): a stored text only (a number is not a text).
 //  - number(): a stored number only.
 //  - textList(): a stored list whose elements are all texts; any other value reads as absent.
+//  - storedBoolean(): a stored Boolean only (a text or number is not one).
 // Every write reaches the backing store before it returns (synced at once), so another process or
 // a later run sees it. Writes never fail towards the caller; a backing store that cannot be
 // written keeps the value in memory for this process.
@@ -31,6 +32,7 @@ class Preferences {
   std::optional<QString> text(const QString& key) const;
   std::optional<double> number(const QString& key) const;
   std::optional<QStringList> textList(const QString& key) const;
+  std::optional<bool> storedBoolean(const QString& key) const;
 
   void setBoolean(const QString& key, bool value) { store(key, QVariant(value)); }
   void setText(const QString& key, const QString& value) { store(key, QVariant(value)); }
