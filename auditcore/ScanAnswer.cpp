@@ -28,6 +28,33 @@ Checked failed(DecodeError decode) {
   return Checked::failure(std::move(error));
 }
 
+// Whether no array or object of `text` opens deeper than `limit` levels; brackets inside strings do
+// not count. Up to the first syntax error the count is the parser's own depth, and the parser
+// stops there, so text that passes can never make the parser nest deeper than `limit`.
+bool nestingWithin(std::string_view text, std::size_t limit) {
+  std::size_t depth = 0;
+  bool inString = false;
+  bool escaped = false;
+  for (const char c : text) {
+    if (inString) {
+      if (escaped) {
+        escaped = false;
+      } else if (c == '\\') {
+        escaped = true;
+      } else if (c == '"') {
+        inString = false;
+      }
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > limit) return false;
+    } else if ((c == ']' || c == '}') && depth > 0) {
+      --depth;
+    }
+  }
+  return true;
+}
+
 bool isCatalogRejection(const nlohmann::json& answer, std::int64_t scanID) {
   if (!answer.is_object()) return false;
   const auto id = answer.find("id");
@@ -84,6 +111,10 @@ base::Result<ScanAnswer, ScanAnswerError> decodeScanAnswer(std::string_view byte
                                                            std::int64_t scanID,
                                                            std::span<const std::string> sources,
                                                            bool catalogSent) {
+  // The parser builds every level it meets, and deep nesting costs it far more memory than the
+  // bytes it takes: 24 MiB of "[" would take gigabytes.
+  if (!nestingWithin(bytes, kMaxAnswerNesting))
+    return failed(DecodeError{DecodeError::kSyntax, ""});
   const nlohmann::json answer =
       nlohmann::json::parse(bytes.begin(), bytes.end(), nullptr, /*allow_exceptions=*/false);
   if (catalogSent && isCatalogRejection(answer, scanID)) {

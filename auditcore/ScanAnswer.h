@@ -3,6 +3,10 @@
 //
 // decodeScanAnswer(bytes, scanID, sources, catalogSent) checks, in this order, and stops at the
 // first failure:
+//   - no array or object opens deeper than kMaxAnswerNesting levels (else DecodeError kSyntax).
+//     This is checked on the bytes before anything is parsed, in one pass without allocating, so
+//     deep nesting costs no memory however large the answer; the real answer needs a depth of
+//     about six;
 //   - only when a catalog was sent: an error object {"id": scanID, "error": {"code": -32602}} is
 //     the worker's refusal of that catalog (catalogRejected);
 //   - the bytes are JSON (else DecodeError kSyntax) holding a Response: "id", "jsonrpc", "result"
@@ -29,6 +33,9 @@
 #include "base/Result.h"
 
 namespace zorvan::auditcore {
+
+// The deepest nesting of arrays and objects an answer may have; the top-level object is level 1.
+inline constexpr std::size_t kMaxAnswerNesting = 512;
 
 struct ScanAnswer {
   std::vector<Probe> probes;
