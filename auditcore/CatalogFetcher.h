@@ -1,25 +1,13 @@
 // Downloading the current rule catalog from the product's website.
 //
-// CatalogFetcher is what the scan service calls; CurlCatalogFetcher is the real one (libcurl).
+// CatalogFetcher is what the scan service calls; CurlCatalogFetcher is the real one: one
+// httpsGet() (HttpsTransfer.h, which states the transfer rules) of `website` +
+// "rules/current.json" on the website, at most kMaxEnvelopeBytes.
 // A fetch returns the body bytes or a FetchError:
 //   - catalog: a SignedRuleCatalog::Failure (origin, status or size);
 //   - network: libcurl's error (its CURLcode: no connection, TLS or certificate failure, time-out,
 //     an address whose scheme is not https);
 //   - cancelled: the stop token was triggered; the download ends within about a second.
-//
-// The request: GET of `website` + "rules/current.json", https only, the certificate chain and the
-// host name always verified (against the system's authorities, or only against `caBundle` when
-// it is set), no redirect followed, no cookies, no .netrc, no cache, nothing kept between fetches
-// (each fetch is a fresh handle), no content encoding asked for. Time limits: `connectTimeout` to
-// connect, no byte for `idleTimeout` (rounded up to whole seconds) once connected, `totalTimeout`
-// for the whole transfer. Before anything is sent, the address must lie on the website
-// (Product::isTrustedOrigin: same scheme, host and port, no user or password), else origin. Then,
-// in this order, before the first body byte is kept (and once more after an empty body): the final
-// address equals the requested one, else origin; the status is 200 (a 3xx redirect included),
-// else status; an announced length is at most kMaxEnvelopeBytes, else size.
-// The body is refused with size as soon as it grows past kMaxEnvelopeBytes, announced or not.
-//
-// The process is expected to ignore SIGPIPE (libcurl is run without touching signals).
 #pragma once
 
 #include <chrono>
@@ -29,6 +17,7 @@
 #include <stop_token>
 #include <string>
 
+#include "auditcore/HttpsTransfer.h"
 #include "auditcore/SignedRuleCatalog.h"
 #include "base/Result.h"
 #include "contracts/WebAddress.h"
@@ -52,9 +41,11 @@ struct FetchError {
     return {Kind::cancelled, SignedRuleCatalog::Failure::size, 0};
   }
 
-  // What "rules.failed" logs as "code": the Failure's position, or libcurl's code.
+  // What "rules.failed" logs as "code": the Failure's position, or libcurl's code negated, so a
+  // network error never reads as one of the catalog's own codes.
   std::int64_t code() const {
-    return kind == Kind::catalog ? static_cast<std::int64_t>(failure) : networkCode;
+    return kind == Kind::catalog ? static_cast<std::int64_t>(failure)
+                                 : -static_cast<std::int64_t>(networkCode);
   }
   bool operator==(const FetchError&) const = default;
 };

@@ -100,6 +100,31 @@ TEST_F(CatalogFetcherTest, RefreshStagesASignedCatalogServedOverTls) {
   EXPECT_EQ(log.names(), std::vector<std::string>{"rules.staged"});
 }
 
+TEST_F(CatalogFetcherTest, RefusedConnectionLogsTheNegatedNetworkCode) {
+  // A loopback port with nobody listening: bound, then closed again.
+  const int probe = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in local{};
+  local.sin_family = AF_INET;
+  local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof local;
+  ASSERT_EQ(bind(probe, reinterpret_cast<sockaddr*>(&local), sizeof local), 0);
+  ASSERT_EQ(getsockname(probe, reinterpret_cast<sockaddr*>(&local), &length), 0);
+  close(probe);
+  auto o = options();
+  o.website = address("https://127.0.0.1:" + std::to_string(ntohs(local.sin_port)));
+
+  testing::EventLog log;
+  RuleStore store(temp.path() / "data", log.logger(), testing::Signer().publicKey(), "1.0.0",
+                  std::string(testing::kProduct));
+  CurlCatalogFetcher fetcher(o);
+  RuleRefresh refresh;
+  EXPECT_FALSE(refresh.run(true, store, fetcher, {}));
+  const auto logged = log.events();
+  ASSERT_EQ(logged.size(), 1u);
+  EXPECT_EQ(logged[0].name, "rules.failed");
+  EXPECT_EQ(logged[0].metrics, nlohmann::json({{"code", -CURLE_COULDNT_CONNECT}}));
+}
+
 TEST_F(CatalogFetcherTest, AcceptsTheSizeLimitAndRefusesOneByteMoreAnnouncedOrNot) {
   struct Case {
     std::size_t size;

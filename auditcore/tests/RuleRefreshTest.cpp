@@ -106,7 +106,7 @@ TEST_F(RuleRefreshTest, FailuresLogTheirCode) {
   cases.push_back(
       {"too large",
        FetchResult::failure(FetchError::catalogFailure(SignedRuleCatalog::Failure::size)), 0});
-  cases.push_back({"time-out", FetchResult::failure(FetchError::network(28)), 28});
+  cases.push_back({"time-out", FetchResult::failure(FetchError::network(28)), -28});
   cases.push_back({"another key", signedEnvelope(Signer(), payloadJson("1.2.0")), 1});
   cases.push_back({"not JSON", std::string("<html>"), DecodeError::kSyntax});
   cases.push_back({"another product", signedEnvelope(signer, payloadJson("1.2.0", "other")), 2});
