@@ -1,0 +1,76 @@
+#pragma once
+
+// Where the user picks the file an export is saved to: a small seam over the desktop's save
+// dialog. The desktop layer provides the dialog; MemorySavePanel below is the fake for tests.
+//
+// begin() shows the panel without blocking and returns at once. `done` runs exactly once, on the
+// main thread from the event loop (never inside begin()), with the chosen file, or with none when
+// the user cancelled or the panel gave no file. A panel destroyed before the user answered never
+// runs `done`. Main thread only.
+
+#include <QString>
+#include <QStringList>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace zorvan::shell {
+
+// The one kind of file a save panel offers: a description and its file-name patterns, shown as a
+// file-name filter ("JSON (*.json)").
+struct ContentType {
+  QString description;
+  QStringList patterns;
+
+  static ContentType json() { return {QStringLiteral("JSON"), {QStringLiteral("*.json")}}; }
+  static ContentType markdown() { return {QStringLiteral("Markdown"), {QStringLiteral("*.md")}}; }
+  static ContentType png() { return {QStringLiteral("PNG"), {QStringLiteral("*.png")}}; }
+
+  QString nameFilter() const {
+    return description + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
+  }
+
+  friend bool operator==(const ContentType&, const ContentType&) = default;
+};
+
+class SavePanel {
+ public:
+  using Completion = std::function<void(std::optional<std::filesystem::path> file)>;
+
+  virtual ~SavePanel() = default;
+
+  virtual void begin(const QString& proposedName, const ContentType& type, Completion done) = 0;
+};
+
+// The fake: records each panel and leaves it open until the test answers it.
+class MemorySavePanel final : public SavePanel {
+ public:
+  struct Shown {
+    QString proposedName;
+    ContentType type;
+  };
+
+  void begin(const QString& proposedName, const ContentType& type, Completion done) override {
+    m_shown.push_back({proposedName, type});
+    m_open.push_back(std::move(done));
+  }
+
+  const std::vector<Shown>& shown() const { return m_shown; }
+  std::size_t openCount() const { return m_open.size(); }
+  // Answers the oldest open panel; false when none is open.
+  bool answer(std::optional<std::filesystem::path> file) {
+    if (m_open.empty()) return false;
+    Completion done = std::move(m_open.front());
+    m_open.erase(m_open.begin());
+    done(std::move(file));
+    return true;
+  }
+
+ private:
+  std::vector<Shown> m_shown;
+  std::vector<Completion> m_open;
+};
+
+}  // namespace zorvan::shell

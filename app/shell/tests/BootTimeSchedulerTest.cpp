@@ -1,0 +1,57 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "app/shell/platform/BootTimeScheduler.h"
+#include "app/shell/tests/MonitorTestSupport.h"
+
+namespace zorvan::shell {
+namespace {
+
+using std::chrono::milliseconds;
+
+TEST(BootTimeSchedulerTest, CallsRunOnceNoEarlierThanTheirDelayUnlessCancelledOrDropped) {
+  BootTimeScheduler scheduler;
+  std::vector<std::string> ran;
+  const auto start = scheduler.now();
+  Scheduler::TimePoint ranAt{};
+  ScheduledCall kept = scheduler.after(milliseconds(30), [&] {
+    ran.push_back("kept");
+    ranAt = scheduler.now();
+  });
+  ScheduledCall cancelled = scheduler.after(milliseconds(10), [&] { ran.push_back("cancelled"); });
+  // A call may schedule the next one from inside itself.
+  ScheduledCall chained;
+  ScheduledCall first = scheduler.after(milliseconds(0), [&] {
+    ran.push_back("first");
+    chained = scheduler.after(milliseconds(5), [&] { ran.push_back("chained"); });
+  });
+  {
+    ScheduledCall dropped = scheduler.after(milliseconds(10), [&] { ran.push_back("dropped"); });
+  }
+  cancelled.cancel();
+  EXPECT_TRUE(ran.empty());  // never inside after()
+  EXPECT_TRUE(kept.pending());
+  EXPECT_FALSE(cancelled.pending());
+
+  ASSERT_TRUE(testing::waitUntil([&] { return ran.size() == 3; }));
+  testing::spin(milliseconds(50));
+  EXPECT_EQ(ran, (std::vector<std::string>{"first", "chained", "kept"}));
+  EXPECT_FALSE(kept.pending());
+  EXPECT_GE(ranAt - start, milliseconds(30));
+}
+
+TEST(BootTimeSchedulerTest, AHandleMayOutliveItsScheduler) {
+  ScheduledCall call;
+  {
+    BootTimeScheduler scheduler;
+    call = scheduler.after(milliseconds(10), [] { ADD_FAILURE() << "ran after its scheduler"; });
+  }
+  EXPECT_FALSE(call.pending());
+  testing::spin(milliseconds(30));
+}
+
+}  // namespace
+}  // namespace zorvan::shell
