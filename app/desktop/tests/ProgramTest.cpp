@@ -1,0 +1,377 @@
+// The real Zorvan.app of this build, started the way a user or a script starts it: no display,
+// HOME and TMPDIR fresh folders, standard output a file, a pipe, closed or full.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <sstream>
+#include <thread>
+
+#include "app/desktop/LaunchMode.h"
+#include "app/desktop/tests/DocumentChecks.h"
+#include "base/testing/ProcessChecks.h"
+#include "base/testing/TempFolder.h"
+#include "contracts/Product.h"
+
+namespace zorvan::desktop {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using testing::wholeDocument;
+using zorvan::testing::readFile;
+using zorvan::testing::secondsSince;
+using zorvan::testing::TempFolder;
+
+enum class Output { file, closed, full, pipe };
+
+struct Ended {
+  bool exited = false;
+  int status = -1;  // the exit status, or the signal when not `exited`
+  std::string output;
+  std::string errors;
+};
+
+// One start of the program with a fresh HOME and TMPDIR (unless the caller points TMPDIR
+// elsewhere) and an environment with no display.
+class ProgramRun {
+ public:
+  ProgramRun(fs::path program, std::vector<std::string> arguments, Output output = Output::file)
+      : m_program(std::move(program)), m_arguments(std::move(arguments)), m_output(output) {
+    fs::create_directory(m_tmp);
+    m_environment = {"HOME=" + m_home.path().string(), "TMPDIR=" + m_tmp.string(), "LANG=C"};
+  }
+  ~ProgramRun() {
+    if (m_pid > 0) {
+      ::kill(m_pid, SIGKILL);
+      ::waitpid(m_pid, nullptr, 0);
+    }
+    if (m_pipe >= 0) ::close(m_pipe);
+  }
+
+  const fs::path& home() const { return m_home.path(); }
+  const fs::path& tmp() const { return m_tmp; }
+  fs::path logFile() const { return home() / "Library/Logs/zorvan/events.log"; }
+  void setTmpdir(const fs::path& tmp) { m_environment[1] = "TMPDIR=" + tmp.string(); }
+  pid_t pid() const { return m_pid; }
+  int pipe() const { return m_pipe; }
+  void closePipe() {
+    ::close(m_pipe);
+    m_pipe = -1;
+  }
+
+  void start() {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    const std::string out = (m_files / "out").string();
+    const std::string err = (m_files / "err").string();
+    int ends[2] = {-1, -1};
+    switch (m_output) {
+      case Output::file:
+        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT, 0600);
+        break;
+      case Output::closed:
+        posix_spawn_file_actions_addclose(&actions, 1);
+        break;
+      case Output::full:
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/full", O_WRONLY, 0);
+        break;
+      case Output::pipe:
+        ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+        posix_spawn_file_actions_adddup2(&actions, ends[1], 1);
+        break;
+    }
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT, 0600);
+    std::string programText = m_program.string();
+    std::vector<char*> argv = {programText.data()};
+    for (std::string& argument : m_arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (std::string& entry : m_environment) envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    const int error =
+        ::posix_spawn(&m_pid, programText.c_str(), &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (ends[1] >= 0) ::close(ends[1]);
+    m_pipe = ends[0];
+    ASSERT_EQ(error, 0) << std::strerror(error);
+  }
+
+  // Waits for the end, at most `limit` seconds (then the program is killed and the test fails).
+  Ended wait(double limit = 120) {
+    Ended ended;
+    const auto start = std::chrono::steady_clock::now();
+    int status = 0;
+    while (::waitpid(m_pid, &status, WNOHANG) == 0) {
+      if (secondsSince(start) > limit) {
+        ADD_FAILURE() << "still running after " << limit << " s";
+        return ended;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    m_pid = -1;
+    ended.exited = WIFEXITED(status);
+    ended.status = ended.exited ? WEXITSTATUS(status) : WTERMSIG(status);
+    if (m_output == Output::file) ended.output = readFile(m_files / "out");
+    ended.errors = readFile(m_files / "err");
+    return ended;
+  }
+
+  Ended run() {
+    start();
+    return wait();
+  }
+
+ private:
+  fs::path m_program;
+  std::vector<std::string> m_arguments;
+  Output m_output;
+  TempFolder m_home;
+  TempFolder m_files;
+  fs::path m_tmp = m_files / "tmp";
+  std::vector<std::string> m_environment;
+  pid_t m_pid = -1;
+  int m_pipe = -1;
+};
+
+const fs::path kAppFolder = ZORVAN_APP_FOLDER;
+
+fs::path executableOf(const fs::path& app) { return app / "Contents/MacOS/Zorvan"; }
+
+// A copy of the built application folder, elsewhere.
+class CopiedApp {
+ public:
+  CopiedApp() { fs::copy(kAppFolder, app(), fs::copy_options::recursive); }
+  fs::path app() const { return m_folder / "Zorvan.app"; }
+  fs::path executable() const { return executableOf(app()); }
+  fs::path worker() const { return app() / "Contents/MacOS/zorvan-core"; }
+  void replaceWorker(const std::string& body) const {
+    fs::remove(worker());
+    m_folder.write("Zorvan.app/Contents/MacOS/zorvan-core", "#!/bin/sh\n" + body + "\n", 0755);
+  }
+
+ private:
+  TempFolder m_folder;
+};
+
+std::vector<json> eventLines(const fs::path& log) {
+  std::vector<json> lines;
+  std::istringstream in(readFile(log));
+  for (std::string line; std::getline(in, line);) {
+    lines.push_back(json::parse(line));  // every line must parse
+  }
+  return lines;
+}
+
+std::vector<std::int64_t> failureCodes(const fs::path& log) {
+  std::vector<std::int64_t> codes;
+  for (const json& event : eventLines(log)) {
+    if (event["code"] == "diagnostics.failed") codes.push_back(event["metrics"]["code"]);
+  }
+  return codes;
+}
+
+// Every regular file below `folder`, relative to it.
+std::set<std::string> filesBelow(const fs::path& folder) {
+  std::set<std::string> files;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    if (!entry.is_directory()) files.insert(fs::relative(entry.path(), folder).string());
+  }
+  return files;
+}
+
+TEST(ZorvanProgram, OnlyTheSingleSwitchPrintsADocumentAndTheRestAsksForADisplay) {
+  const struct {
+    std::vector<std::string> arguments;
+    bool headless;
+  } cases[] = {
+      {{}, false},
+      {{"--diagnostics"}, true},
+      {{"--diagnostics", "x"}, false},
+      {{"x", "--diagnostics"}, false},
+      {{"--Diagnostics"}, false},
+      {{"--diagnostics="}, false},
+      {{"-diagnostics"}, false},
+  };
+  for (const auto& c : cases) {
+    std::string shown;
+    for (const auto& argument : c.arguments) shown += "[" + argument + "]";
+    ProgramRun program(executableOf(kAppFolder), c.arguments);
+    const Ended ended = program.run();
+    ASSERT_TRUE(ended.exited) << shown;
+    if (c.headless) {
+      EXPECT_EQ(ended.status, 0) << shown;
+      wholeDocument(ended.output);
+      EXPECT_EQ(ended.errors, "") << shown;
+    } else {
+      EXPECT_EQ(ended.status, 1) << shown;
+      EXPECT_EQ(ended.output, "") << shown;
+      EXPECT_EQ(ended.errors, kNoDisplayMessage) << shown;
+    }
+  }
+}
+
+TEST(ZorvanProgram, AHeadlessRunWithTheRealWorkerPrintsTheScanAndKeepsOnlyTheEventLog) {
+  CopiedApp copy;  // also shows that a copy elsewhere runs the same
+  ProgramRun program(copy.executable(), {"--diagnostics"});
+  const Ended ended = program.run();
+  ASSERT_TRUE(ended.exited);
+  EXPECT_EQ(ended.status, 0);
+  EXPECT_EQ(ended.errors, "");
+
+  const json parsed = wholeDocument(ended.output);
+  EXPECT_EQ(parsed["deep"], false);
+  EXPECT_FALSE(parsed["report"]["probes"].empty());
+  EXPECT_EQ(parsed["report"]["events"], json::array());
+
+  std::optional<std::int64_t> run;
+  std::vector<std::string> seen;
+  for (const json& event : parsed["events"]) {
+    if (event["code"] == "diagnostics.start") run = event["metrics"]["run"].get<std::int64_t>();
+    if (!run || event["metrics"].value("run", std::int64_t{0}) != *run) continue;
+    const std::string code = event["code"];
+    if (code == "diagnostics.start" || code == "scan.begin.diagnostics" ||
+        code == "management.resolved" || code == "diagnostics.complete") {
+      seen.push_back(code);
+    }
+  }
+  EXPECT_EQ(seen, (std::vector<std::string>{"diagnostics.start", "scan.begin.diagnostics",
+                                            "management.resolved", "diagnostics.complete"}));
+  EXPECT_TRUE(fs::is_empty(program.tmp()));
+  EXPECT_EQ(filesBelow(program.home()), (std::set<std::string>{"Library/Logs/zorvan/.rotate",
+                                                               "Library/Logs/zorvan/events.log"}));
+}
+
+TEST(ZorvanProgram, FailuresPrintTheFallbackOrExitOneAndLogTheirCode) {
+  CopiedApp copy;
+  const struct {
+    const char* name;
+    std::string worker;  // "-": no worker; "": the real one; else a script's body
+    Output output;
+    bool tmpIsFile;
+    int status;
+    std::int64_t code;
+  } cases[] = {
+      {"no worker in the app folder", "-", Output::file, false, 0, 3},
+      {"worker exits 7", "exit 7", Output::file, false, 0, 0},
+      {"standard output closed", "", Output::closed, false, 1, EBADF},
+      {"standard output full", "", Output::full, false, 1, ENOSPC},
+      {"TMPDIR is a regular file", "", Output::file, true, 0, ENOTDIR},
+  };
+  for (const auto& c : cases) {
+    if (c.worker == "-") {
+      fs::remove(copy.worker());
+    } else if (!c.worker.empty()) {
+      copy.replaceWorker(c.worker);
+    } else {
+      fs::copy_file(executableOf(kAppFolder).parent_path() / "zorvan-core", copy.worker(),
+                    fs::copy_options::overwrite_existing);
+    }
+    ProgramRun program(copy.executable(), {"--diagnostics"}, c.output);
+    TempFolder files;
+    if (c.tmpIsFile) program.setTmpdir(files.write("tmp", "x"));
+    const Ended ended = program.run();
+    ASSERT_TRUE(ended.exited) << c.name << ": signal " << ended.status;
+    EXPECT_EQ(ended.status, c.status) << c.name;
+    EXPECT_EQ(ended.errors, "") << c.name;
+    EXPECT_EQ(failureCodes(program.logFile()), std::vector<std::int64_t>{c.code}) << c.name;
+    if (c.status == 0) {
+      const json parsed = wholeDocument(ended.output);
+      EXPECT_EQ(parsed["rules"], contracts::Product::ruleVersion()) << c.name;
+      EXPECT_EQ(parsed["report"]["probes"], json::array()) << c.name;
+    }
+    if (!c.tmpIsFile) {
+      EXPECT_TRUE(fs::is_empty(program.tmp())) << c.name;
+    }
+    if (c.worker == "exit 7") {
+      const std::vector<json> lines = eventLines(program.logFile());
+      const auto failed = std::find_if(lines.begin(), lines.end(), [](const json& event) {
+        return event["code"] == "scan.failed.worker";
+      });
+      ASSERT_NE(failed, lines.end());
+      EXPECT_EQ((*failed)["metrics"]["code"], 7);
+    }
+  }
+}
+
+TEST(ZorvanProgram, TwoRunsWithoutAWorkerShowDifferentInstallations) {
+  CopiedApp copy;
+  fs::remove(copy.worker());
+  ProgramRun first(copy.executable(), {"--diagnostics"});
+  ProgramRun second(copy.executable(), {"--diagnostics"});
+  const Ended one = first.run();
+  const Ended two = second.run();
+  ASSERT_TRUE(one.exited && two.exited);
+  EXPECT_EQ(one.status, 0);
+  EXPECT_EQ(two.status, 0);
+  EXPECT_NE(wholeDocument(one.output)["report"]["installation"],
+            wholeDocument(two.output)["report"]["installation"]);
+}
+
+TEST(ZorvanProgram, AReaderThatLeavesEarlyIsAWriteErrorNotADeath) {
+  ProgramRun program(executableOf(kAppFolder), {"--diagnostics"}, Output::pipe);
+  // An event log large enough that the document cannot fit into the pipe's 64 KiB buffer.
+  std::string lines;
+  for (int i = 0; lines.size() < 200 * 1024; ++i) {
+    lines += R"({"code":"app.start","metrics":{"run":1},"time":)" +
+             std::to_string(1700000000000 + i) + "}\n";
+  }
+  zorvan::testing::writeFile(program.logFile(), lines);
+  fs::permissions(program.logFile(), fs::perms::owner_read | fs::perms::owner_write);
+  program.start();
+  std::string head;
+  char buffer[100];
+  while (head.size() < sizeof buffer) {
+    const ssize_t n = ::read(program.pipe(), buffer, sizeof buffer - head.size());
+    ASSERT_GT(n, 0);
+    head.append(buffer, static_cast<std::size_t>(n));
+  }
+  program.closePipe();
+  const Ended ended = program.wait();
+  ASSERT_TRUE(ended.exited) << "signal " << ended.status;
+  EXPECT_EQ(ended.status, 1);
+  EXPECT_EQ(head.front(), '{');
+  EXPECT_EQ(failureCodes(program.logFile()), std::vector<std::int64_t>{EPIPE});
+}
+
+TEST(ZorvanProgram, AQuitSignalWhileTheWorkerRunsEndsEverythingQuickly) {
+  CopiedApp copy;
+  TempFolder files;
+  const fs::path pidFile = files / "pid";
+  copy.replaceWorker("echo $$ > '" + pidFile.string() + "'\nexec /bin/sleep 30");
+  const struct {
+    int signal;
+    int status;
+  } cases[] = {{SIGTERM, 143}, {SIGINT, 130}, {SIGHUP, 129}};
+  for (const auto& c : cases) {
+    fs::remove(pidFile);
+    ProgramRun program(copy.executable(), {"--diagnostics"});
+    program.start();
+    const auto start = std::chrono::steady_clock::now();
+    while (!fs::exists(pidFile) || fs::file_size(pidFile) == 0) {
+      ASSERT_LT(secondsSince(start), 20.0) << "the worker never started";
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    const pid_t worker = std::stoi(readFile(pidFile));
+    const auto signalled = std::chrono::steady_clock::now();
+    ASSERT_EQ(::kill(program.pid(), c.signal), 0);
+    const Ended ended = program.wait(10);
+    EXPECT_LT(secondsSince(signalled), 3.0) << c.signal;
+    ASSERT_TRUE(ended.exited) << c.signal;
+    EXPECT_EQ(ended.status, c.status);
+    EXPECT_EQ(ended.output, "") << c.signal;
+    EXPECT_TRUE(fs::is_empty(program.tmp())) << c.signal;
+    EXPECT_TRUE(::kill(worker, 0) != 0 && errno == ESRCH) << "worker " << worker << " is left";
+  }
+}
+
+}  // namespace
+}  // namespace zorvan::desktop
