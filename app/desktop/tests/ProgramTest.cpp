@@ -292,12 +292,16 @@ TEST(ZorvanProgram, FailuresPrintTheFallbackOrExitOneAndLogTheirCode) {
       EXPECT_TRUE(fs::is_empty(program.tmp())) << c.name;
     }
     if (c.worker == "exit 7") {
+      // The service logs the exit status; the run logs the failure's position afterwards.
       const std::vector<json> lines = eventLines(program.logFile());
-      const auto failed = std::find_if(lines.begin(), lines.end(), [](const json& event) {
-        return event["code"] == "scan.failed.worker";
-      });
-      ASSERT_NE(failed, lines.end());
-      EXPECT_EQ((*failed)["metrics"]["code"], 7);
+      const auto named = [&lines](const char* code) {
+        return std::find_if(lines.begin(), lines.end(),
+                            [code](const json& event) { return event["code"] == code; });
+      };
+      const auto scanFailed = named("scan.failed.worker");
+      ASSERT_NE(scanFailed, lines.end());
+      EXPECT_EQ((*scanFailed)["metrics"]["code"], 7);
+      EXPECT_LT(scanFailed, named("diagnostics.failed"));
     }
   }
 }
