@@ -338,6 +338,11 @@ ScanResult AuditService::recordHeld(const std::vector<Probe>& probes, std::int64
   }
   auto changes = m_history->record(probes, m_options.wallClock(), result.ruleVersion);
   if (!changes) return failed(changes.error());
+  // Already replaced by the call; said once so that a damaged file does not pass unseen.
+  for (const UnreadableBaseline& unreadable : m_history->unreadableBaselines()) {
+    m_logger.event("history.baseline_unreadable",
+                   {{"scan", scanID}, {"code", unreadable.error.code}});
+  }
   auto events = m_history->events();
   if (!events) return failed(events.error());
 

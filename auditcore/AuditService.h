@@ -40,7 +40,9 @@
 //
 // record(probes, scanID) never fails: a history that cannot be opened, written or read gives a
 // ScanResult with storageError set ("history.failed" with the SQLite result code), and the
-// opening is tried again at the next call. clear() returns the history's error.
+// opening is tried again at the next call. A stored baseline that cannot be read is replaced by
+// the recording (History::record) and logged as "history.baseline_unreadable" with "scan" and
+// the decoding error's "code", once per source. clear() returns the history's error.
 //
 // refreshRules(manual, stop): the once-a-day catalog download (see RuleRefresh); true when a newer
 // catalog was staged.

@@ -122,7 +122,10 @@ BaselineComparison compareBaseline(const Probe& probe, StoredBaseline stored,
   const Baseline* old = nullptr;
   if (stored.baseline) {
     old = &*stored.baseline;
-  } else if (isActivitySource(probe) || isAgentLogs(probe) || probe.source == "agents") {
+  } else if (!stored.unreadable &&
+             (isActivitySource(probe) || isAgentLogs(probe) || probe.source == "agents")) {
+    // What an unreadable baseline held is unknown, and against an empty one every row would
+    // read as new; so such a record reports nothing and only takes its place.
     old = &empty;
   }
 
@@ -155,6 +158,7 @@ BaselineComparison compareBaseline(const Probe& probe, StoredBaseline stored,
       !(stored.baseline && *stored.baseline == current.baseline)) {
     result.baselineToStore = std::move(current.baseline);
   }
+  result.dropStoredBaseline = stored.unreadable && !result.baselineToStore;
   return result;
 }
 

@@ -24,7 +24,11 @@
 //     its time is the row's observation time when that lies within [now - kEventRetentionSeconds,
 //     now + kFutureSlackSeconds] (but never after now), else now; its reference is the entry key;
 //   - a complete record of any source but the activity source asks for its baseline to be stored
-//     when it differs from the stored one.
+//     when it differs from the stored one;
+//   - a stored baseline that cannot be read counts as none, and the record is not compared at all
+//     (not even with an empty baseline): the record's rows become the new baseline silently, and
+//     where the record stores none (agent logs that are not complete, the activity source) the
+//     unreadable one is to be dropped, so it is met once and not again at every call.
 #pragma once
 
 #include <optional>
@@ -48,6 +52,7 @@ inline constexpr std::string_view kDefaultRuleVersion = "1.0.0";
 struct StoredBaseline {
   std::optional<Baseline> baseline;        // none: nothing stored for the source
   std::optional<std::string> ruleVersion;  // none: no version stored
+  bool unreadable = false;                 // a baseline is stored but does not decode
 };
 
 struct BaselineComparison {
@@ -55,6 +60,8 @@ struct BaselineComparison {
   std::optional<Baseline> baselineToStore;
   std::optional<std::string> ruleVersionToStore;
   bool rebaselined = false;
+  bool dropStoredBaseline =
+      false;  // the unreadable stored baseline goes, with nothing in its place
 };
 
 bool countsForHistory(const Probe& probe);

@@ -17,7 +17,7 @@ namespace {
 
 constexpr int kGenerations = 4;
 
-constexpr std::array<std::string_view, 68> kEventCodes = {
+constexpr std::array<std::string_view, 69> kEventCodes = {
     "rules.cached",
     "rules.cache_failed",
     "rules.installed",
@@ -86,6 +86,7 @@ constexpr std::array<std::string_view, 68> kEventCodes = {
     "monitor.restart",
     "stream.exit",
     "log.rotate",
+    "history.baseline_unreadable",
 };
 
 constexpr std::array<std::string_view, 14> kScanReasons = {

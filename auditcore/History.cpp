@@ -155,7 +155,8 @@ History::History(History&& other) noexcept
     : m_db(std::exchange(other.m_db, nullptr)),
       m_installation(std::move(other.m_installation)),
       m_protectedProfileBaseline(other.m_protectedProfileBaseline),
-      m_ruleRebaselines(other.m_ruleRebaselines) {}
+      m_ruleRebaselines(other.m_ruleRebaselines),
+      m_unreadableBaselines(std::move(other.m_unreadableBaselines)) {}
 
 History& History::operator=(History&& other) noexcept {
   if (this != &other) {
@@ -164,6 +165,7 @@ History& History::operator=(History&& other) noexcept {
     m_installation = std::move(other.m_installation);
     m_protectedProfileBaseline = other.m_protectedProfileBaseline;
     m_ruleRebaselines = other.m_ruleRebaselines;
+    m_unreadableBaselines = std::move(other.m_unreadableBaselines);
   }
   return *this;
 }
@@ -319,6 +321,7 @@ base::Result<std::vector<Change>, HistoryError> History::record(const std::vecto
   using Recorded = base::Result<std::vector<Change>, HistoryError>;
   m_protectedProfileBaseline = false;
   m_ruleRebaselines = 0;
+  m_unreadableBaselines.clear();
   const double now = std::chrono::duration<double>(at.time_since_epoch()).count();
   RecordCall call{probes, now, ruleVersion};
   const Status failed = transaction([&]() -> Status {
@@ -328,7 +331,10 @@ base::Result<std::vector<Change>, HistoryError> History::record(const std::vecto
     const std::string cutoff = decimal(now - kEventRetentionSeconds);
     return query("DELETE FROM events WHERE time < ?", {cutoff});
   });
-  if (failed) return Recorded::failure(*failed);
+  if (failed) {
+    m_unreadableBaselines.clear();
+    return Recorded::failure(*failed);
+  }
   return std::move(call.inserted);
 }
 
@@ -346,14 +352,21 @@ History::Status History::recordProbe(const Probe& probe, RecordCall& call) {
   }
 
   StoredBaseline stored;
+  std::optional<DecodeError> unreadable;
+  // A damaged row must not stop every later recording until the user clears the whole history:
+  // the comparison treats it as no baseline and this call replaces it.
   Status failed = query("SELECT body FROM baseline WHERE source=?", {probe.source},
                         [&](const Row& row) -> Status {
                           auto decoded = decodeBaseline(row.empty() ? "" : row[0]);
-                          if (!decoded) return decoded.error();
-                          stored.baseline = std::move(*decoded);
+                          if (decoded) {
+                            stored.baseline = std::move(*decoded);
+                          } else {
+                            unreadable = decoded.error();
+                          }
                           return std::nullopt;
                         });
   if (failed) return failed;
+  stored.unreadable = unreadable.has_value();
   const std::string versionKey = "ruleVersion." + probe.source;
   if (tiedToRuleVersion(probe)) {
     failed = query("SELECT v FROM meta WHERE k=?", {versionKey}, [&](const Row& row) -> Status {
@@ -376,8 +389,12 @@ History::Status History::recordProbe(const Probe& probe, RecordCall& call) {
   }
   if (comparison.baselineToStore) {
     const std::string body = encodeBaseline(*comparison.baselineToStore);
-    return query("INSERT OR REPLACE INTO baseline VALUES(?,?)", {probe.source, body});
+    failed = query("INSERT OR REPLACE INTO baseline VALUES(?,?)", {probe.source, body});
+  } else if (comparison.dropStoredBaseline) {
+    failed = query("DELETE FROM baseline WHERE source=?", {probe.source});
   }
+  if (failed) return failed;
+  if (unreadable) m_unreadableBaselines.push_back({probe.source, *unreadable});
   return std::nullopt;
 }
 

@@ -52,8 +52,18 @@ struct sqlite3_stmt;
 namespace zorvan::auditcore {
 
 // What a history operation fails with: a database failure (or `malformed` for a probe that fails
-// Probe::isValid), a stored baseline that does not decode, or a file-system error of the folder.
+// Probe::isValid) or a file-system error of the folder. A stored baseline that does not decode
+// no longer fails a call (see record()); DecodeError stays an alternative for the callers that
+// already name it.
 using HistoryError = std::variant<AuditFailure, DecodeError, std::error_code>;
+
+// A source whose stored baseline a record() call could not read, and why.
+struct UnreadableBaseline {
+  std::string source;
+  DecodeError error;
+
+  bool operator==(const UnreadableBaseline&) const = default;
+};
 
 class History {
  public:
@@ -86,6 +96,11 @@ class History {
   bool protectedProfileBaseline() const { return m_protectedProfileBaseline; }
   // How many baselines the last record() call dropped because the rule version changed.
   std::int64_t ruleRebaselines() const { return m_ruleRebaselines; }
+  // The stored baselines the last successful record() call found unreadable, in probe order;
+  // empty after a failed call, since nothing of it was kept.
+  const std::vector<UnreadableBaseline>& unreadableBaselines() const {
+    return m_unreadableBaselines;
+  }
 
   // Compares the probes of one scan (or one activity record) with the stored baselines, stores
   // the new baselines, inserts one event per difference, drops events older than 30 days, all in
@@ -93,6 +108,10 @@ class History {
   // status is not "ok" are skipped (an "agentLogs" probe also counts under "partial" and "limit");
   // a counted probe that fails Probe::isValid fails the call with `malformed`. After any error
   // nothing of the call is kept.
+  // A stored baseline that does not decode (a damaged row) fails nothing: it counts as none for
+  // its source, which reports no changes in this call, and the probe's rows replace it in the
+  // same transaction (where the probe stores no baseline, the row is deleted); the other sources
+  // are recorded as usual, the events stay, and unreadableBaselines() names the source.
   base::Result<std::vector<Change>, HistoryError> record(const std::vector<Probe>& probes,
                                                          TimePoint at,
                                                          const std::string& ruleVersion);
@@ -142,6 +161,7 @@ class History {
   std::string m_installation;
   bool m_protectedProfileBaseline = false;
   std::int64_t m_ruleRebaselines = 0;
+  std::vector<UnreadableBaseline> m_unreadableBaselines;
 };
 
 }  // namespace zorvan::auditcore

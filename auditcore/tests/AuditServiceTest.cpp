@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sqlite3.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include "auditcore/AuditService.h"
+#include "auditcore/DiagnosticsLog.h"
 #include "auditcore/tests/CatalogTestSupport.h"
 #include "base/Base64.h"
 #include "base/Sha256.h"
@@ -821,6 +823,30 @@ TEST_F(AuditServiceTest, RecordingSurvivesAnUnusableHistoryAndOpensItLater) {
   const ScanResult afterClear = service().record({}, 0);
   EXPECT_TRUE(afterClear.history.empty());
   EXPECT_NE(afterClear.installation, stored.installation);
+}
+
+TEST_F(AuditServiceTest, AnUnreadableBaselineIsLoggedOnceAndRecordingGoesOn) {
+  Probe profiles;
+  profiles.source = "profiles";
+  profiles.status = "ok";
+  profiles.read = 1;
+  ASSERT_FALSE(service().record({profiles}, 1).storageError);
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open((data / History::kFileName).c_str(), &db), SQLITE_OK);
+  EXPECT_EQ(sqlite3_exec(db, "UPDATE baseline SET body='[' WHERE source='profiles'", nullptr,
+                         nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(db);
+
+  EXPECT_FALSE(service().record({profiles}, 2).storageError);
+  EXPECT_FALSE(service().record({profiles}, 3).storageError);
+  auto logged = eventsNamed("history.baseline_unreadable");
+  ASSERT_EQ(logged.size(), 1u);
+  EXPECT_EQ(logged[0].metrics["scan"], 2);
+  EXPECT_EQ(logged[0].metrics["code"], DecodeError::kSyntax);
+  EXPECT_TRUE(isAllowedEventCode(logged[0].name));
+  EXPECT_EQ(eventsNamed("history.commit").size(), 3u);
+  EXPECT_TRUE(eventsNamed("history.failed").empty());
 }
 
 TEST(AuditServiceEndToEnd, TheRealWorkerAnswersValidlyAndASecondScanRecordsNoChanges) {

@@ -4,6 +4,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@ constexpr std::string_view kInstallation = "6F9619FF-8B86-4011-B42D-00C04FC964FF
 struct Store {
   std::map<std::string, Baseline> baselines;
   std::map<std::string, std::string> ruleVersions;
+  std::set<std::string> unreadable;  // sources whose stored baseline does not decode
 };
 
 struct Step {
@@ -32,6 +34,7 @@ struct Step {
   std::function<void(Store&)> before{};               // changes the store before the call
   std::optional<std::vector<std::string>> written{};  // sources whose baseline the call stores
   std::optional<std::map<std::string, std::string>> versions{};  // the versions after the call
+  std::vector<std::string> dropped{};  // sources whose unreadable baseline the call drops
 };
 
 struct CompareCase {
@@ -40,6 +43,13 @@ struct CompareCase {
 };
 
 void forgetRuleVersions(Store& store) { store.ruleVersions.clear(); }
+
+std::function<void(Store&)> damage(std::string source) {
+  return [source](Store& store) {
+    store.baselines.erase(source);
+    store.unreadable.insert(source);
+  };
+}
 
 void forgetServices(Store& store) {
   for (auto& [source, baseline] : store.baselines) {
@@ -52,6 +62,7 @@ void forgetServices(Store& store) {
 struct Call {
   std::vector<std::string> changes;
   std::vector<std::string> written;
+  std::vector<std::string> dropped;
   std::int64_t rebaselines = 0;
 };
 
@@ -64,6 +75,7 @@ Call record(Store& store, const Step& step) {
     if (const auto found = store.baselines.find(p.source); found != store.baselines.end()) {
       stored.baseline = found->second;
     }
+    stored.unreadable = store.unreadable.contains(p.source);
     if (const auto found = store.ruleVersions.find(p.source);
         tiedToRuleVersion(p) && found != store.ruleVersions.end()) {
       stored.ruleVersion = found->second;
@@ -79,7 +91,12 @@ Call record(Store& store, const Step& step) {
       store.ruleVersions[p.source] = *comparison.ruleVersionToStore;
     if (comparison.baselineToStore) {
       store.baselines[p.source] = std::move(*comparison.baselineToStore);
+      store.unreadable.erase(p.source);
       call.written.push_back(p.source);
+    }
+    if (comparison.dropStoredBaseline) {
+      store.unreadable.erase(p.source);
+      call.dropped.push_back(p.source);
     }
   }
   return call;
@@ -172,6 +189,35 @@ std::vector<CompareCase> compareCases() {
          .written = std::vector<std::string>{"systemTCC"}},
         {.probes = {probe("systemTCC", {changed(kCamera, [](Finding& f) { f.state = "deny"; })})},
          .expected = {"systemTCC user modified allow>deny Camera"}}}},
+      {"an unreadable baseline is replaced silently, under a new rule version too",
+       {{.probes = {probe("profiles", {kWifi}), probe("launch", {kDaemon})}},
+        {.probes = {probe("profiles", {kVpn}), probe("launch", {})},
+         .expected = {"profiles profile added >installed", "profiles profile removed installed>"},
+         .before = damage("launch"),
+         .written = std::vector<std::string>{"profiles", "launch"}},
+        {.probes = {probe("launch", {kDaemon})}, .expected = {"launch launchDaemon added >active"}},
+        {.probes = {probe("launch", {})},
+         .ruleVersion = "2.0.0",
+         .before = damage("launch"),
+         .written = std::vector<std::string>{"launch"},
+         .versions =
+             std::map<std::string, std::string>{{"launch", "2.0.0"}, {"profiles", "1.0.0"}}}}},
+      {"sources compared with an empty baseline stay quiet when theirs is unreadable",
+       {{.probes = {probe("agents", {kAgent, kCheckin}),
+                    probe("agentLogs", {observedAt(kScript, -60)}, "partial"),
+                    probe("unified", {row(5, "agents", "delivery", "observed")})},
+         .before =
+             [](Store& store) {
+               for (const char* source : {"agents", "agentLogs", "unified"}) {
+                 damage(source)(store);
+               }
+             },
+         .written = std::vector<std::string>{"agents"},
+         .dropped = {"agentLogs", "unified"}},
+        {.probes = {probe("agents", {kAgent, kCheckin}),
+                    probe("agentLogs", {observedAt(kScript, -60)}, "partial")},
+         .expected = {"agentLogs script observed >observed @-60"},
+         .written = std::vector<std::string>{}}}},
       {"an activity row that only changes its name is no event",
        {{.probes = {probe("agents", {kScript})}, .expected = {"agents script observed >observed"}},
         {.probes = {probe("agents", {changed(kScript, [](Finding& f) { f.name = "other"; })})}}}},
@@ -198,6 +244,7 @@ TEST(BaselineComparison, ComparesAsTheTableSays) {
       if (step.versions) {
         EXPECT_EQ(store.ruleVersions, *step.versions);
       }
+      EXPECT_EQ(call.dropped, step.dropped);
     }
   }
 }

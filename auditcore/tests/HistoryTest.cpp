@@ -581,6 +581,13 @@ TEST(HistoryRecord, ReturnsTheInsertedRowsAsEventsReadsThemBack) {
   EXPECT_EQ(*events, returned);
 }
 
+// A store in `folder` that has recorded `probes` once, at kBase; none when that failed.
+std::optional<History> recordedOnce(const TempFolder& folder, const std::vector<Probe>& probes) {
+  auto history = History::open(folder.path());
+  if (!history.ok() || !history->record(probes, timeAt(kBase), "1.0.0").ok()) return std::nullopt;
+  return std::move(*history);
+}
+
 TEST(HistoryRecord, AFaultInTheMiddleLeavesTheFileAsBefore) {
   struct Case {
     const char* label;
@@ -596,18 +603,12 @@ TEST(HistoryRecord, AFaultInTheMiddleLeavesTheFileAsBefore) {
          const auto* f = std::get_if<AuditFailure>(&e);
          return f != nullptr && f->kind() == AuditFailure::Case::malformed;
        }},
-      {"a stored baseline that is not JSON", "UPDATE baseline SET body='{' WHERE source='launch'",
-       changedLaunch,
+      {"a malformed probe after an unreadable baseline, which stays for the next call",
+       "UPDATE baseline SET body='{' WHERE source='profiles'",
+       probe("launch", {changed(kDaemon, [](Finding& f) { f.risk = 7; })}),
        [](const HistoryError& e) {
-         const auto* d = std::get_if<DecodeError>(&e);
-         return d != nullptr && d->code == DecodeError::kSyntax;
-       }},
-      {"a stored baseline of the wrong shape",
-       "UPDATE baseline SET body='{\"k\":{\"category\":\"extensions\"}}' WHERE source='launch'",
-       changedLaunch,
-       [](const HistoryError& e) {
-         const auto* d = std::get_if<DecodeError>(&e);
-         return d != nullptr && d->code == DecodeError::kKeyNotFound;
+         const auto* f = std::get_if<AuditFailure>(&e);
+         return f != nullptr && f->kind() == AuditFailure::Case::malformed;
        }},
       {"a refused write",
        "CREATE TRIGGER refuse BEFORE INSERT ON baseline WHEN new.source='launch' BEGIN SELECT "
@@ -617,13 +618,9 @@ TEST(HistoryRecord, AFaultInTheMiddleLeavesTheFileAsBefore) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     TempFolder folder;
-    auto history = History::open(folder.path());
-    ASSERT_TRUE(history.ok());
-    ASSERT_TRUE(history
-                    ->record({probe("profiles", {kWifi}), probe("launch", {kDaemon}),
-                              probe("agents", {kAgent})},
-                             timeAt(kBase), "1.0.0")
-                    .ok());
+    auto history = recordedOnce(folder, {probe("profiles", {kWifi}), probe("launch", {kDaemon}),
+                                         probe("agents", {kAgent})});
+    ASSERT_TRUE(history);
     RawDatabase raw(folder.database());
     if (!c.sqlBefore.empty()) raw.exec(c.sqlBefore);
     const std::string before = raw.dump();
@@ -634,8 +631,73 @@ TEST(HistoryRecord, AFaultInTheMiddleLeavesTheFileAsBefore) {
     ASSERT_FALSE(result.ok());
     EXPECT_TRUE(c.expected(result.error()));
     EXPECT_EQ(raw.dump(), before);
+    EXPECT_TRUE(history->unreadableBaselines().empty());
     // No transaction was left open: the next call works.
     EXPECT_TRUE(history->record({probe("agents", {kAgent})}, timeAt(kBase + 6), "1.0.0").ok());
+  }
+}
+
+TEST(HistoryRecord, AnUnreadableBaselineIsReplacedWhileTheOtherSourcesRecord) {
+  struct Case {
+    const char* label;
+    std::string body;  // SQL text of the damaged body
+    int code;
+  };
+  const std::vector<Case> cases = {
+      {"not JSON", "'{\"0\":'", DecodeError::kSyntax},
+      {"bytes that are not text", "X'FFFE00'", DecodeError::kSyntax},
+      {"an entry without its keys", "'{\"k\":{\"category\":\"extensions\"}}'",
+       DecodeError::kKeyNotFound},
+      {"a risk that is text",
+       R"('{"k":{"category":"a","kind":"b","state":"c","revision":"",)"
+       R"("risk":"1","activity":false}}')",
+       DecodeError::kTypeMismatch},
+  };
+  const Finding inactive = changed(kDaemon, [](Finding& f) { f.state = "inactive"; });
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    TempFolder folder;
+    auto history = recordedOnce(folder, {probe("profiles", {kWifi}), probe("launch", {kDaemon}),
+                                         probe("agentLogs", {kScript})});
+    ASSERT_TRUE(history);
+    ASSERT_TRUE(
+        history->record({probe("profiles", {kWifi, kVpn})}, timeAt(kBase + 5), "1.0.0").ok());
+    RawDatabase raw(folder.database());
+    raw.exec("UPDATE baseline SET body=" + c.body + " WHERE source IN ('launch','agentLogs')");
+    const auto timeline = raw.rows("SELECT * FROM events ORDER BY id");
+    ASSERT_EQ(timeline.size(), 1u);
+
+    // The damaged sources report nothing: launch stores its rows in place of the damaged body,
+    // the incomplete agent logs store none and drop theirs.
+    const double now = kBase + 10;
+    const auto changes =
+        history->record({probe("profiles", {kWifi}), probe("launch", {inactive}),
+                         probe("agentLogs", {observedAt(kScript, -60)}, "partial")},
+                        timeAt(now), "1.0.0");
+    ASSERT_TRUE(changes.ok());
+    ASSERT_EQ(changes->size(), 1u);
+    EXPECT_EQ(describe(changes->front(), now), "profiles profile removed installed>");
+    const auto& unreadable = history->unreadableBaselines();
+    ASSERT_EQ(unreadable.size(), 2u);
+    EXPECT_EQ(unreadable[0].source, "launch");
+    EXPECT_EQ(unreadable[1].source, "agentLogs");
+    for (const UnreadableBaseline& u : unreadable) EXPECT_EQ(u.error.code, c.code);
+    EXPECT_EQ(raw.scalar("SELECT count(*) FROM baseline WHERE source='agentLogs'"), "0");
+    auto events = raw.rows("SELECT * FROM events ORDER BY id");
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0], timeline[0]);
+
+    // The next call compares with the baseline that took the damaged one's place.
+    const auto next = history->record(
+        {probe("launch", {kDaemon}), probe("agentLogs", {observedAt(kScript, -60)}, "partial")},
+        timeAt(now + 10), "1.0.0");
+    ASSERT_TRUE(next.ok());
+    std::vector<std::string> got;
+    for (const Change& change : *next) got.push_back(describe(change, now + 10));
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ(got, (std::vector<std::string>{"agentLogs script observed >observed @-80",
+                                             "launch launchDaemon modified inactive>active"}));
+    EXPECT_TRUE(history->unreadableBaselines().empty());
   }
 }
 
