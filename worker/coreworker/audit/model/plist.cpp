@@ -1,4 +1,6 @@
-// Binary and XML property lists through libplist 2.2, the text form through our own reader.
+// Binary property lists through libplist 2.2; XML and the text form through readers of our own.
+// The XML path through libplist is kept beside them as the reference its replacement is tested
+// against.
 //
 // libplist is handed only what it copes with: its tree code recurses once per nesting level and
 // its binary reader expands shared objects into copies, so both forms are measured first
@@ -16,6 +18,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "worker/coreworker/audit/model/plist_xml.h"
 
 namespace zorvan::worker {
 
@@ -304,48 +308,6 @@ Value integerValue(plist_t node) {
   return Value(static_cast<std::int64_t>(raw));
 }
 
-// Days since 1970-01-01 of a proleptic Gregorian date.
-std::int64_t daysFromCivil(std::int64_t y, unsigned m, unsigned d) {
-  y -= m <= 2;
-  const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const auto yoe = static_cast<unsigned>(y - era * 400);
-  const unsigned doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
-  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
-}
-
-// "YYYY-MM-DDTHH:MM:SSZ" (the year may be shorter, longer or negative) to seconds since 1970.
-std::optional<std::int64_t> parseXmlDate(std::string_view s) {
-  std::size_t i = 0;
-  bool negative = false;
-  if (i < s.size() && s[i] == '-') {
-    negative = true;
-    ++i;
-  }
-  const auto number = [&](std::size_t maxDigits, std::int64_t& out) {
-    std::size_t digits = 0;
-    out = 0;
-    while (i < s.size() && digits < maxDigits && s[i] >= '0' && s[i] <= '9') {
-      out = out * 10 + (s[i] - '0');
-      ++i;
-      ++digits;
-    }
-    return digits > 0;
-  };
-  const auto expect = [&](char c) { return i < s.size() && s[i++] == c; };
-  std::int64_t year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
-  if (!number(12, year) || !expect('-') || !number(2, month) || !expect('-') || !number(2, day) ||
-      !expect('T') || !number(2, hour) || !expect(':') || !number(2, minute) || !expect(':') ||
-      !number(2, second) || !expect('Z') || i != s.size() || month < 1 || month > 12 || day < 1 ||
-      day > 31) {
-    return std::nullopt;
-  }
-  if (negative) year = -year;
-  const std::int64_t days =
-      daysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day));
-  return days * 86400 + hour * 3600 + minute * 60 + second;
-}
-
 // The getter truncates the seconds to 32 bits (dates past 2069 wrap); the written form carries
 // whole seconds at full width and the getter the fraction.
 Value dateValue(plist_t node) {
@@ -451,7 +413,9 @@ base::Result<Value, std::string> parseBinary(std::string_view bytes) {
   return fromLibplist(raw, "binary");
 }
 
-base::Result<Value, std::string> parseXml(std::string_view bytes) {
+}  // namespace
+
+base::Result<Value, std::string> parseXmlPropertyListWithLibplist(std::string_view bytes) {
   auto prepared = prepareXml(bytes);
   if (!prepared) return Failure::failure(prepared.error());
   const std::string& xml = *prepared;
@@ -463,15 +427,13 @@ base::Result<Value, std::string> parseXml(std::string_view bytes) {
   return fromLibplist(raw, "XML");
 }
 
-}  // namespace
-
 base::Result<Value, std::string> parsePropertyList(std::string_view bytes) {
   if (bytes.substr(0, kBinaryMagic.size()) == kBinaryMagic) return parseBinary(bytes);
   std::string_view body = bytes;
   if (body.substr(0, kBom.size()) == kBom) body.remove_prefix(kBom.size());
   std::size_t first = 0;
   while (first < body.size() && isXmlSpace(body[first])) ++first;
-  if (first < body.size() && body[first] == '<') return parseXml(body);
+  if (first < body.size() && body[first] == '<') return parseXmlPropertyList(body);
   return parseTextPropertyList(bytes);
 }
 

@@ -1,5 +1,5 @@
-// Property-list readers. Binary and XML go through libplist; the old text form
-// ("{ key = value; }") has a reader of our own. All produce the shared Value tree.
+// Property-list readers. Binary goes through libplist; XML (plist_xml.h) and the old text form
+// ("{ key = value; }") have readers of our own. All produce the shared Value tree.
 #pragma once
 
 #include <cstddef>
@@ -27,9 +27,10 @@ inline constexpr std::size_t kMaxBinaryPlistNodes = std::size_t{1} << 20;
 // are doubles, dates are seconds since 1970, data stays bytes, UIDs become int64; duplicate
 // dictionary keys keep the last value. Strings keep the document's bytes (no UTF-8 repair).
 //
-// XML is read as leniently as macOS reads it: a byte order mark, any version attribute or
+// XML is read as macOS reads it (plist_xml.h): a byte order mark, any version attribute or
 // doctype, comments anywhere between elements (also with "--" inside), CRLF line ends, an empty
-// <key/>, and anything after the end of the root element are all accepted.
+// <key/>, and anything after the end of the root element are all accepted; a malformed number or
+// date, an unknown entity and a key without a value are errors.
 base::Result<Value, std::string> parsePropertyList(std::string_view bytes);
 
 // The old text form alone (also known as the OpenStep / NeXTSTEP form): dictionaries
