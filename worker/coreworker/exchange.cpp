@@ -3,12 +3,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "base/Base64.h"
 #include "base/Files.h"
 #include "worker/coreworker/audit/catalog/use_rules.h"
-#include "worker/coreworker/audit/model/probe_json.h"
+#include "worker/coreworker/audit/model/answer_json.h"
 #include "worker/coreworker/audit/model/text.h"
 #include "worker/coreworker/tasks.h"
 
@@ -164,8 +165,8 @@ std::string escapeForOutput(std::string_view json) {
 
 namespace {
 
-// One value in the output form: compact, invalid UTF-8 replaced, HTML-sensitive characters and
-// the line separators escaped.
+// The error line's value in the output form: compact, invalid UTF-8 replaced, HTML-sensitive
+// characters and the line separators escaped.
 std::string compact(const Json& value) {
   return escapeForOutput(value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
 }
@@ -183,20 +184,38 @@ std::string errorResponse(std::int64_t id, int code, std::string_view message) {
   return compact(response) + "\n";
 }
 
-std::string successResponse(std::int64_t id, const std::vector<Probe>& probes,
+std::string successResponse(std::int64_t id, const std::vector<std::string>& records,
                             std::string_view rulesVersion) {
-  // Written one record at a time: a tree of the whole answer (tens of thousands of rows) would
-  // double the worker's peak memory for no gain. The keys still come in byte order.
-  std::string out = "{\"id\":" + std::to_string(id) + ",\"jsonrpc\":\"";
+  std::size_t size = 64 + rulesVersion.size();
+  for (const std::string& record : records) size += record.size() + 1;
+  std::string out;
+  out.reserve(size);
+  out += "{\"id\":";
+  appendJsonInteger(out, id);
+  out += ",\"jsonrpc\":\"";
   out += protocol::kJsonRpcVersion;
   out += "\",\"result\":[";
-  for (std::size_t i = 0; i < probes.size(); ++i) {
+  for (std::size_t i = 0; i < records.size(); ++i) {
     if (i > 0) out += ',';
-    out += compact(toJson(probes[i]));
+    out += records[i];
   }
   out += "],\"rules\":";
-  out += compact(Json(rulesVersion));
+  appendJsonString(out, rulesVersion);
   out += "}\n";
+  return out;
+}
+
+std::string successResponse(std::int64_t id, const std::vector<Probe>& probes,
+                            std::string_view rulesVersion) {
+  std::vector<std::string> records;
+  records.reserve(probes.size());
+  for (const Probe& probe : probes) records.push_back(serialisedRecord(probe));
+  return successResponse(id, records, rulesVersion);
+}
+
+std::string serialisedRecord(const Probe& probe) {
+  std::string out;
+  appendProbeJson(out, probe);
   return out;
 }
 
@@ -220,8 +239,10 @@ std::string answer(std::string_view input, Rules rules, const Host& host,
     version = std::move(*applied);
   }
   const ScanContext context{host, rules, Deadline::in(deadline), request->adminTrust};
-  const auto probes = scan(context, request->deep, request->sources);
-  return successResponse(request->id, probes, version);
+  // Each record is written out in its own task thread as it finishes, so the rows of one probe
+  // are gone before the next ones pile up.
+  const auto records = scanSerialised(context, request->deep, request->sources, serialisedRecord);
+  return successResponse(request->id, records, version);
 }
 
 }  // namespace zorvan::worker

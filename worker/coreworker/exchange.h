@@ -48,8 +48,14 @@ base::Result<ScanRequest, RequestFailure> readRequest(std::string_view input);
 std::string readLimited(int fd, std::size_t limit);
 
 std::string errorResponse(std::int64_t id, int code, std::string_view message);
+// The success line around records already written by serialisedRecord, in the order given.
+std::string successResponse(std::int64_t id, const std::vector<std::string>& records,
+                            std::string_view rulesVersion);
+// The same for whole records.
 std::string successResponse(std::int64_t id, const std::vector<Probe>& probes,
                             std::string_view rulesVersion);
+// One record in its wire form (answer_json.h).
+std::string serialisedRecord(const Probe& probe);
 
 // Escapes "<", ">", "&", U+2028 and U+2029 inside an already serialised JSON text.
 std::string escapeForOutput(std::string_view json);

@@ -58,4 +58,10 @@ std::vector<Probe> scan(const ScanContext& context, bool deep,
   return runTasks(taskTable(), context, deep, sources);
 }
 
+std::vector<std::string> scanSerialised(const ScanContext& context, bool deep,
+                                        const std::vector<std::string>& sources,
+                                        const ProbeSerialiser& serialise) {
+  return runTasksSerialised(taskTable(), context, deep, sources, serialise);
+}
+
 }  // namespace zorvan::worker

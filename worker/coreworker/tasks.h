@@ -18,4 +18,9 @@ std::vector<Task> taskTable();
 std::vector<Probe> scan(const ScanContext& context, bool deep,
                         const std::vector<std::string>& sources);
 
+// runTasksSerialised over the task table.
+std::vector<std::string> scanSerialised(const ScanContext& context, bool deep,
+                                        const std::vector<std::string>& sources,
+                                        const ProbeSerialiser& serialise);
+
 }  // namespace zorvan::worker

@@ -29,12 +29,17 @@ void finish(Probe& probe, bool brokeDown, Clock::time_point start) {
 
 }  // namespace
 
-std::vector<Probe> runTasks(const std::vector<Task>& tasks, const ScanContext& context, bool deep,
-                            const std::vector<std::string>& sources) {
+namespace {
+
+// Runs the selected tasks and keeps, for each, what `keep` makes of its final record, sorted by
+// source. `keep` runs in the task's own thread.
+template <typename Kept, typename Keep>
+std::vector<Kept> runSelected(const std::vector<Task>& tasks, const ScanContext& context, bool deep,
+                              const std::vector<std::string>& sources, const Keep& keep) {
   const std::set<std::string> requested(sources.begin(), sources.end());
   std::counting_semaphore<kProbeSlots> slots(kProbeSlots);
   std::mutex resultsLock;
-  std::vector<Probe> results;
+  std::vector<std::pair<std::string, Kept>> results;
   std::vector<std::jthread> workers;
 
   for (const Task& task : tasks) {
@@ -55,9 +60,11 @@ std::vector<Probe> runTasks(const std::vector<Task>& tasks, const ScanContext& c
         }
       }
       finish(probe, brokeDown, start);
+      std::string source = probe.source;
+      Kept kept = keep(std::move(probe));
       {
         std::lock_guard lock(resultsLock);
-        results.push_back(std::move(probe));
+        results.emplace_back(std::move(source), std::move(kept));
       }
       slots.release();
     });
@@ -65,8 +72,26 @@ std::vector<Probe> runTasks(const std::vector<Task>& tasks, const ScanContext& c
   workers.clear();  // joins
 
   std::sort(results.begin(), results.end(),
-            [](const Probe& a, const Probe& b) { return a.source < b.source; });
-  return results;
+            [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<Kept> out;
+  out.reserve(results.size());
+  for (auto& [source, kept] : results) out.push_back(std::move(kept));
+  return out;
+}
+
+}  // namespace
+
+std::vector<Probe> runTasks(const std::vector<Task>& tasks, const ScanContext& context, bool deep,
+                            const std::vector<std::string>& sources) {
+  return runSelected<Probe>(tasks, context, deep, sources, [](Probe probe) { return probe; });
+}
+
+std::vector<std::string> runTasksSerialised(const std::vector<Task>& tasks,
+                                            const ScanContext& context, bool deep,
+                                            const std::vector<std::string>& sources,
+                                            const ProbeSerialiser& serialise) {
+  return runSelected<std::string>(tasks, context, deep, sources,
+                                  [&](Probe probe) { return serialise(probe); });
 }
 
 }  // namespace zorvan::worker

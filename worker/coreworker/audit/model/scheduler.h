@@ -2,6 +2,7 @@
 // record, whatever happens inside it.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,5 +24,15 @@ struct Task {
 // rows; more than protocol::kMaxRows rows keep the first ones and turn the status to "limit".
 std::vector<Probe> runTasks(const std::vector<Task>& tasks, const ScanContext& context, bool deep,
                             const std::vector<std::string>& sources);
+
+using ProbeSerialiser = std::function<std::string(const Probe&)>;
+
+// The same run, but each final record is handed to `serialise` in its own task thread as soon as
+// it is done and only the text it returns is kept (the rows are freed there and then); the texts
+// come back in source order. `serialise` is called from up to kProbeSlots threads at once.
+std::vector<std::string> runTasksSerialised(const std::vector<Task>& tasks,
+                                            const ScanContext& context, bool deep,
+                                            const std::vector<std::string>& sources,
+                                            const ProbeSerialiser& serialise);
 
 }  // namespace zorvan::worker
