@@ -8,13 +8,25 @@
 
 namespace zorvan::base {
 
+namespace {
+
+// Fetched once for the process: a digest named through EVP_sha256() is fetched again on every
+// use, under a lock that every thread hashing at the same time then waits for.
+const EVP_MD* sha256Algorithm() {
+  static const openssl::Digest md{EVP_MD_fetch(nullptr, "SHA256", nullptr)};
+  if (!md) throw std::bad_alloc();
+  return md.get();
+}
+
+}  // namespace
+
 struct Sha256::Handles {
-  openssl::Digest md{EVP_MD_fetch(nullptr, "SHA256", nullptr)};
+  const EVP_MD* md = sha256Algorithm();
   openssl::DigestContext context{EVP_MD_CTX_new()};
 };
 
 Sha256::Sha256() : m_handles(std::make_unique<Handles>()) {
-  if (!m_handles->md || !m_handles->context) throw std::bad_alloc();
+  if (!m_handles->context) throw std::bad_alloc();
 }
 
 Sha256::~Sha256() = default;
@@ -22,7 +34,7 @@ Sha256::~Sha256() = default;
 Sha256Digest Sha256::digest(std::initializer_list<std::string_view> parts) {
   Sha256Digest out{};
   unsigned int length = 0;
-  bool ok = EVP_DigestInit_ex(m_handles->context.get(), m_handles->md.get(), nullptr) == 1;
+  bool ok = EVP_DigestInit_ex(m_handles->context.get(), m_handles->md, nullptr) == 1;
   for (const std::string_view part : parts) {
     ok = ok && EVP_DigestUpdate(m_handles->context.get(), part.data(), part.size()) == 1;
   }
@@ -39,13 +51,8 @@ std::string Sha256::hex(std::initializer_list<std::string_view> parts) {
 }
 
 Sha256Digest sha256(std::string_view bytes) {
-  Sha256Digest out{};
-  unsigned int length = 0;
-  if (EVP_Digest(bytes.data(), bytes.size(), out.data(), &length, EVP_sha256(), nullptr) != 1 ||
-      length != out.size()) {
-    throw std::bad_alloc();
-  }
-  return out;
+  thread_local Sha256 hasher;
+  return hasher.digest({bytes});
 }
 
 std::string sha256Hex(std::string_view bytes) { return hexEncode(sha256(bytes)); }

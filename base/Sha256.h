@@ -2,7 +2,8 @@
 //
 // The digest functions cannot fail for a reason of the input: a failure of the library itself
 // (it could not allocate its context) throws std::bad_alloc. Safe to use from several threads;
-// one Sha256 object belongs to one thread at a time.
+// one Sha256 object belongs to one thread at a time. The algorithm is fetched once per process;
+// sha256() keeps one context per thread.
 #pragma once
 
 #include <array>
@@ -25,7 +26,7 @@ std::string sha256Hex(std::string_view bytes);
 std::string hexEncode(std::span<const std::uint8_t> bytes);
 std::string hexEncode(std::string_view bytes);
 
-// For many digests in a row: keeps one fetched algorithm and one context.
+// For many digests in a row: keeps one context.
 class Sha256 {
  public:
   Sha256();

@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstdlib>
 
+#include "worker/coreworker/audit/activity/event_time.h"
 #include "worker/coreworker/audit/model/builtin_rules.h"
 #include "worker/coreworker/audit/system/user_name.h"
 #include "worker/coreworker/exchange.h"
@@ -15,6 +16,7 @@ int main() {
   // A tool that closes its end early must not take the worker down with it; children get the
   // default action back from the runner.
   std::signal(SIGPIPE, SIG_IGN);
+  pinLocalTimeZone();  // before the probe threads start
 
   const char* home = std::getenv("HOME");
   Host host;

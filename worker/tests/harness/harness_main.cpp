@@ -19,6 +19,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "worker/coreworker/audit/activity/event_time.h"
 #include "worker/coreworker/audit/model/builtin_rules.h"
 #include "worker/coreworker/exchange.h"
 #include "worker/tests/harness/fixture_runner.h"
@@ -37,6 +38,7 @@ int usage(const std::string& message) {
 int main(int argc, char** argv) {
   using namespace zorvan::worker;
   std::signal(SIGPIPE, SIG_IGN);
+  pinLocalTimeZone();  // before the probe threads start
   if (argc != 2) return usage("usage: zorvan-core-harness FIXTURE");
 
   char* resolved = ::realpath(argv[1], nullptr);

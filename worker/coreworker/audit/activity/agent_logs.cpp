@@ -9,7 +9,9 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "protocol/Wire.h"
 #include "worker/coreworker/audit/activity/event_time.h"
 #include "worker/coreworker/audit/model/files.h"
 #include "worker/coreworker/audit/model/text.h"
@@ -77,8 +79,20 @@ std::string_view logTail(std::string_view bytes, bool startsMidFile) {
   return newline == std::string_view::npos ? std::string_view() : bytes.substr(newline + 1);
 }
 
-void parseAgentLogAt(Probe& probe, std::string_view vendor, std::string_view text,
-                     std::int64_t now) {
+namespace {
+
+// An event line before it becomes a row: building the row (two digests, a local-time conversion)
+// costs more than finding the line, and most events of a large log fall past the row cap.
+struct LogEvent {
+  std::string_view vendor;
+  std::string_view line;
+  std::string_view kind;
+  std::int64_t observed = 0;  // 0 when the time is unknown
+};
+
+// Counts every line as a row-building pass would and collects the events worth a row.
+void collectEvents(Probe& probe, std::string_view vendor, std::string_view text, std::int64_t now,
+                   std::vector<LogEvent>& events) {
   std::size_t start = 0;
   while (start < text.size()) {
     auto end = text.find('\n', start);
@@ -91,32 +105,46 @@ void parseAgentLogAt(Probe& probe, std::string_view vendor, std::string_view tex
     if (kind.empty()) continue;
 
     const EventTime time = eventTime(timeText(line), now);
-    std::string info;
     std::int64_t observed = 0;
     if (time.plausible) {
       if (time.seconds < now - kMaxEventAge) {
         probe.count("older_than_month");
         continue;
       }
-      info = localDateTime(time.seconds);
       observed = time.seconds;
     } else {
       probe.count("log_time_unknown");
     }
-    const std::string key = std::string(vendor) + "|" + digest(line);
-    probe
-        .add({.category = "agents",
-              .kind = kind,
-              .key = key,
-              .name = vendor,
-              .state = "observed",
-              .info = info,
-              .vendor = vendor})
-        .observed = observed;
+    events.push_back({vendor, line, kind, observed});
   }
 }
 
+void addRow(Probe& probe, const LogEvent& event) {
+  const std::string key = std::string(event.vendor) + "|" + digest(event.line);
+  probe
+      .add({.category = "agents",
+            .kind = event.kind,
+            .key = key,
+            .name = event.vendor,
+            .state = "observed",
+            .info = event.observed != 0 ? localDateTime(event.observed) : std::string(),
+            .vendor = event.vendor})
+      .observed = event.observed;
+}
+
+}  // namespace
+
+void parseAgentLogAt(Probe& probe, std::string_view vendor, std::string_view text,
+                     std::int64_t now) {
+  std::vector<LogEvent> events;
+  collectEvents(probe, vendor, text, now, events);
+  for (const LogEvent& event : events) addRow(probe, event);
+}
+
 void probeAgentLogs(Probe& probe, const ScanContext& context) {
+  std::vector<std::string> tails;  // the events below point into these
+  tails.reserve(kLogs.size());
+  std::vector<LogEvent> events;
   for (const AgentLog& log : kLogs) {
     probe.count("paths_checked");
     auto file = openRegular(context.host.path(log.path));
@@ -131,24 +159,28 @@ void probeAgentLogs(Probe& probe, const ScanContext& context) {
     }
     probe.count("agent_log_files");
     bool startsMidFile = false;
-    const auto bytes = readTail(*file, startsMidFile);
+    auto bytes = readTail(*file, startsMidFile);
     if (!bytes) {
       ++probe.errors;
       continue;
     }
     if (startsMidFile) probe.count("tail_reads");
-    const std::string_view kept = logTail(*bytes, startsMidFile);
+    tails.push_back(std::move(*bytes));
+    const std::string_view kept = logTail(tails.back(), startsMidFile);
     probe.bytes += static_cast<std::int64_t>(kept.size());
     ++probe.read;
     const auto now =
         std::chrono::duration_cast<std::chrono::seconds>(context.host.now().time_since_epoch())
             .count();
-    parseAgentLogAt(probe, log.vendor, kept, static_cast<std::int64_t>(now));
+    collectEvents(probe, log.vendor, kept, static_cast<std::int64_t>(now), events);
   }
 
-  // Newest first, so that the row cap keeps the most recent events.
-  std::stable_sort(probe.rows.begin(), probe.rows.end(),
-                   [](const Finding& a, const Finding& b) { return a.observed > b.observed; });
+  // Newest first, so that the row cap keeps the most recent events. Rows are built only for the
+  // events the cap keeps, and for one more, so that the scheduler still sees the cap passed.
+  std::stable_sort(events.begin(), events.end(),
+                   [](const LogEvent& a, const LogEvent& b) { return a.observed > b.observed; });
+  const std::size_t rows = std::min(events.size(), protocol::kMaxRows + 1);
+  for (std::size_t i = 0; i < rows; ++i) addRow(probe, events[i]);
 
   if (probe.errors > 0) {
     if (probe.status == Status::ok) probe.status = Status::partial;

@@ -27,6 +27,11 @@ struct EventTime {
 
 EventTime eventTime(std::string_view text, std::int64_t now);
 
+// When TZ is not set, sets it to ":/etc/localtime", the zone the C library uses then anyway: with
+// TZ unset, glibc looks at that file again on every local-time conversion. Not thread-safe (it
+// changes the environment): call it before any thread starts.
+void pinLocalTimeZone();
+
 // "2024-03-05 11:20:30": year-month-day hour:minute:second in the local zone.
 std::string localDateTime(std::int64_t seconds);
 

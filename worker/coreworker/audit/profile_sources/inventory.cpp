@@ -35,37 +35,38 @@ bool noProfiles(std::string_view output) {
   return trimAsciiSpace(output).starts_with("There are no configuration profiles");
 }
 
-void mergeSystemProfiles(Probe& probe, Dict& inventory, const Dict& supplement) {
+void mergeSystemProfiles(Probe& probe, Dict& inventory, Dict supplement) {
   std::set<std::string> known;
-  walk(Value(inventory), 0, [&](const Dict& dict) {
+  const auto learn = [&](const Dict& dict) {
     if (!str(dict, {"ProfileUUID", "ProfileIdentifier"}).empty() ||
         str(dict, {"PayloadType"}) == "Configuration") {
       known.insert(profileKey(dict));
     }
-  });
+  };
+  // walk() from the inventory as the root (depth 0), without copying it into a Value.
+  learn(inventory);
+  for (const auto& [key, value] : inventory) walk(value, 1, learn);
   std::map<std::string, Array> added;
-  for (const auto& [scope, profiles] : supplement) {
-    const Array* list = profiles.as<Array>();
+  for (auto& [scope, profiles] : supplement) {
+    Array* list = profiles.as<Array>();
     if (list == nullptr) continue;
-    for (const Value& profile : *list) {
+    for (Value& profile : *list) {
       const Dict* dict = profile.as<Dict>();
       const std::string key = dict == nullptr ? "" : profileKey(*dict);
       if (key.empty() || !known.insert(key).second) {
         probe.count("supplement_duplicates");
         continue;
       }
-      added[scope].push_back(profile);
+      added[scope].push_back(std::move(profile));
       probe.count("supplement_added");
     }
   }
   for (auto& [scope, profiles] : added) {
-    Array merged;
-    if (auto it = inventory.find(scope); it != inventory.end() && it->second.is<Array>()) {
-      merged = *it->second.as<Array>();
-    }
+    Value& slot = inventory[scope];
+    if (!slot.is<Array>()) slot = Array{};
+    Array& merged = *slot.as<Array>();
     merged.insert(merged.end(), std::make_move_iterator(profiles.begin()),
                   std::make_move_iterator(profiles.end()));
-    inventory[scope] = std::move(merged);
   }
 }
 
@@ -121,7 +122,7 @@ void profileInventory(Probe& probe, const ScanContext& context) {
   Dict merged = inventory ? std::move(*inventory) : Dict{};
   probe.status = Status::ok;
   if (primary != Status::ok) probe.count("primary_failed");
-  mergeSystemProfiles(probe, merged, *supplement);
+  mergeSystemProfiles(probe, merged, std::move(*supplement));
   parseProfileRoot(probe, context.rules, merged);
 }
 

@@ -18,7 +18,7 @@ bool noProfiles(std::string_view output);
 
 // Appends each profile of the supplement under its scope unless the inventory already knows it
 // by its lower-cased UUID or identifier ("supplement_added", else "supplement_duplicates").
-void mergeSystemProfiles(Probe& probe, Dict& inventory, const Dict& supplement);
+void mergeSystemProfiles(Probe& probe, Dict& inventory, Dict supplement);
 
 // The task body. The system report (8 s, its own bookkeeping in "supplement_ms",
 // "supplement_exit", "supplement_failed") is consulted unless the profiles tool listed

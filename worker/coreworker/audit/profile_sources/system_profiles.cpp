@@ -54,7 +54,7 @@ std::string scopeOf(const Dict& group) {
 
 Dict payloadRecord(const Dict& item) {
   const std::string data = str(item, {"spconfigprofile_payload_data"});
-  const auto embedded = decodeEmbedded(data);
+  auto embedded = decodeEmbedded(data);
   std::string type = str(item, {"spconfigprofile_payload_type"});
   if (type.empty() && embedded) type = str(*embedded, {"PayloadType"});
   if (type.empty()) type = str(item, {"_name"});
@@ -66,7 +66,7 @@ Dict payloadRecord(const Dict& item) {
       {"PayloadUUID", str(item, {"spconfigprofile_payload_uuid"})},
   };
   if (embedded) {
-    payload["PayloadContent"] = *embedded;
+    payload["PayloadContent"] = std::move(*embedded);
   } else if (!data.empty()) {
     payload["OpaqueHash"] = digest(data);
   }

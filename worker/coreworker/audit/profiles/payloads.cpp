@@ -17,6 +17,14 @@ constexpr int kMaxDepth = 32;
 constexpr std::int64_t kDeviceLockBit = 4;
 constexpr std::int64_t kEraseDeviceBit = 8;
 
+json toJson(const Value& value);
+
+json dictJson(const Dict& dict) {
+  json out = json::object();
+  for (const auto& [key, item] : dict) out[key] = toJson(item);
+  return out;
+}
+
 json toJson(const Value& value) {
   struct Visitor {
     json operator()(std::monostate) const { return nullptr; }
@@ -41,11 +49,7 @@ json toJson(const Value& value) {
       for (const Value& item : a) out.push_back(toJson(item));
       return out;
     }
-    json operator()(const Dict& d) const {
-      json out = json::object();
-      for (const auto& [key, item] : d) out[key] = toJson(item);
-      return out;
-    }
+    json operator()(const Dict& d) const { return dictJson(d); }
   };
   return std::visit(Visitor{}, value.storage());
 }
@@ -100,20 +104,23 @@ class ProfileVisit {
       for (const Value& item : *list) visit(item, depth, context);
       return;
     }
-    const Dict* dict = value.as<Dict>();
-    if (dict == nullptr) return;
-    const std::string type = str(*dict, {"PayloadType"});
+    if (const Dict* dict = value.as<Dict>()) visitDict(*dict, depth, context);
+  }
+
+  // `depth` counts the levels down to and including this dictionary.
+  void visitDict(const Dict& dict, int depth, const ProfileContext& context) {
+    const std::string type = str(dict, {"PayloadType"});
     if (!type.empty() && type != "Configuration") {
-      payload(*dict, context);
+      payload(dict, context);
       return;
     }
-    const ProfileContext inner = possibleProfile(*dict, context);
-    if (auto items = dict->find("ProfileItems"); items != dict->end()) {
+    const ProfileContext inner = possibleProfile(dict, context);
+    if (auto items = dict.find("ProfileItems"); items != dict.end()) {
       visit(items->second, depth, inner);
     } else if (type == "Configuration") {
-      visit(field(*dict, "PayloadContent"), depth, inner);
+      visit(field(dict, "PayloadContent"), depth, inner);
     } else {
-      for (const auto& [key, child] : *dict) visit(child, depth, inner);
+      for (const auto& [key, child] : dict) visit(child, depth, inner);
     }
   }
 
@@ -161,7 +168,7 @@ class ProfileVisit {
                                 .info = profileInfo(out.organization, rowKey),
                                 .vendor = out.vendor,
                                 .risk = 1});
-    row.revision = digest(canonicalJson(Value(profile)));
+    row.revision = digest(canonicalJson(profile));
     out.key = rowKey;
     return out;
   }
@@ -262,6 +269,10 @@ std::string canonicalJson(const Value& value) {
   return toJson(value).dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
+std::string canonicalJson(const Dict& dict) {
+  return dictJson(dict).dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
 void parseProfileRoot(Probe& probe, const Rules& rules, const Dict& inventory) {
   bool content = false;
   for (const auto& [key, value] : inventory) {
@@ -280,7 +291,7 @@ void parseProfileRoot(Probe& probe, const Rules& rules, const Dict& inventory) {
 
   const std::size_t rowsBefore = probe.rows.size();
   ProfileVisit visit(probe, rules);
-  visit.visit(Value(inventory), 0, ProfileContext{});
+  visit.visitDict(inventory, 1, ProfileContext{});  // as a tree whose root is `inventory`
   if (visit.profiles() == 0 && probe.rows.size() == rowsBefore && content) probe.invalid();
   probe.settlePartial();
 }

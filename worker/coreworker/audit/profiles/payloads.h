@@ -15,6 +15,7 @@ namespace zorvan::worker {
 // profile keeps its digest from run to run. Data is written as lower-case hex, dates as seconds
 // since 1970; invalid UTF-8 becomes U+FFFD.
 std::string canonicalJson(const Value& value);
+std::string canonicalJson(const Dict& dict);
 
 // Reads an inventory tree (scope key -> list of profiles, or any nesting of profiles, payloads,
 // "ProfileItems" and "PayloadContent") down to 32 levels; deeper nesting is cut off without
