@@ -9,14 +9,18 @@
 #include <syslog.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <future>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <system_error>
+#include <vector>
 
 #include "base/Files.h"
 #include "base/Random.h"
+#include "base/UniqueFd.h"
 #include "contracts/Clock.h"
 #include "contracts/UserHome.h"
 
@@ -118,42 +122,120 @@ std::string formatEventLine(std::string_view name, const Metrics& metrics, std::
   return line;
 }
 
-EventWrite writeEventLine(const std::filesystem::path& directory, std::string_view line) {
-  if (base::makeFolders(directory, 0700)) return EventWrite::noFolder;
-  if (line.size() > AppLogger::kMaxLineBytes) return EventWrite::tooLong;
+namespace {
+
+std::int64_t sizeOf(const std::filesystem::path& path) {
+  struct stat info {};
+  return lstat(path.c_str(), &info) == 0 ? info.st_size : 0;
+}
+
+// "events.log" as opened for one stretch of lines between rotations: checked once, written once.
+class CurrentFile {
+ public:
+  explicit CurrentFile(const std::filesystem::path& path) {
+    auto file = base::openPrivateFile(path, O_WRONLY | O_APPEND);
+    if (!file) {
+      // Something other than a regular file sits there: opened, but refused.
+      m_failure = file.error().value() == ENODEV ? EventWrite::refused : EventWrite::openFailed;
+      return;
+    }
+    const struct stat& info = file->facts;
+    if (!base::isPrivateFile(info, getuid()) ||
+        ((info.st_mode & 077) != 0 && fchmod(file->fd.get(), 0600) != 0)) {
+      m_failure = EventWrite::refused;
+      return;
+    }
+    m_start = info.st_size;
+    m_fd = std::move(file->fd);
+  }
+
+  // Why nothing can be written here, or `written`.
+  EventWrite state() const { return m_fd ? EventWrite::written : m_failure; }
+
+  void add(std::string_view line) { m_pending += line; }
+
+  // One write call for everything added.
+  void write() {
+    if (!m_fd || m_pending.empty()) return;
+    const ssize_t written = ::write(m_fd.get(), m_pending.data(), m_pending.size());
+    if (written != static_cast<ssize_t>(m_pending.size())) {
+      // A partial line would fuse with the next writer's line; the lock is still held, so the
+      // size seen at the open is exactly where these lines began.
+      [[maybe_unused]] const int ignored = ftruncate(m_fd.get(), m_start);
+    }
+    m_pending.clear();
+  }
+
+ private:
+  base::UniqueFd m_fd;
+  EventWrite m_failure = EventWrite::openFailed;
+  off_t m_start = 0;
+  std::string m_pending;
+};
+
+}  // namespace
+
+std::vector<EventWrite> writeEventLines(const std::filesystem::path& directory,
+                                        std::span<const std::string_view> lines) {
+  std::vector<EventWrite> results(lines.size(), EventWrite::written);
+  if (lines.empty()) return results;
+  if (base::makeFolders(directory, 0700)) {
+    std::fill(results.begin(), results.end(), EventWrite::noFolder);
+    return results;
+  }
+  bool anyFits = false;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i].size() > AppLogger::kMaxLineBytes) {
+      results[i] = EventWrite::tooLong;
+    } else {
+      anyFits = true;
+    }
+  }
+  if (!anyFits) return results;  // no lock file for lines that are dropped anyway
 
   const auto lock = base::openPrivateFile(directory / kLockFile, O_WRONLY);
-  if (!lock) return EventWrite::noLock;
-  int locked = 0;
-  do {
-    locked = flock(lock->fd.get(), LOCK_EX);
-  } while (locked != 0 && errno == EINTR);
-  if (locked != 0) return EventWrite::noLock;
+  int locked = -1;
+  if (lock) {
+    do {
+      locked = flock(lock->fd.get(), LOCK_EX);
+    } while (locked != 0 && errno == EINTR);
+  }
+  if (locked != 0) {
+    for (EventWrite& result : results) {
+      if (result != EventWrite::tooLong) result = EventWrite::noLock;
+    }
+    return results;
+  }
 
+  // Held from here to the end: every size below is the file's true size plus what is pending.
   const auto current = directory / kCurrentFile;
-  std::int64_t size = 0;
-  if (struct stat info{}; lstat(current.c_str(), &info) == 0) size = info.st_size;
-  if (size + static_cast<std::int64_t>(line.size()) > AppLogger::kMaxFileBytes &&
-      !rotate(directory)) {
-    return EventWrite::rotationFailed;
+  std::int64_t size = sizeOf(current);
+  std::optional<CurrentFile> file;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (results[i] == EventWrite::tooLong) continue;
+    const std::string_view line = lines[i];
+    if (size + static_cast<std::int64_t>(line.size()) > AppLogger::kMaxFileBytes) {
+      if (file) file->write();
+      file.reset();
+      const bool rotated = rotate(directory);
+      size = sizeOf(current);
+      if (!rotated) {
+        results[i] = EventWrite::rotationFailed;
+        continue;
+      }
+    }
+    if (!file) file.emplace(current);
+    results[i] = file->state();
+    if (results[i] != EventWrite::written) continue;
+    file->add(line);
+    size += static_cast<std::int64_t>(line.size());
   }
+  if (file) file->write();
+  return results;
+}
 
-  const auto file = base::openPrivateFile(current, O_WRONLY | O_APPEND);
-  if (!file) {
-    // Something other than a regular file sits there: opened, but refused.
-    return file.error().value() == ENODEV ? EventWrite::refused : EventWrite::openFailed;
-  }
-  const struct stat& info = file->facts;
-  if (!base::isPrivateFile(info, getuid())) return EventWrite::refused;
-  if ((info.st_mode & 077) != 0 && fchmod(file->fd.get(), 0600) != 0) return EventWrite::refused;
-
-  const ssize_t written = write(file->fd.get(), line.data(), line.size());
-  if (written != static_cast<ssize_t>(line.size())) {
-    // A partial line would fuse with the next writer's line; the lock is still held, so the
-    // size seen by fstat is exactly where this line began.
-    [[maybe_unused]] const int ignored = ftruncate(file->fd.get(), info.st_size);
-  }
-  return EventWrite::written;
+EventWrite writeEventLine(const std::filesystem::path& directory, std::string_view line) {
+  return writeEventLines(directory, std::span(&line, 1)).front();
 }
 
 AppLogger::AppLogger(std::filesystem::path directory)
@@ -225,14 +307,24 @@ void AppLogger::writerLoop() {
       if (m_tasks.empty()) return;  // stopping, and everything queued has been handled
       batch.swap(m_tasks);
     }
-    // Taking the whole queue at once keeps callers from contending with the writer per line.
+    // Taking the whole queue at once keeps callers from contending with the writer per line,
+    // and the lines between two barriers go out in one pass: one lock, one open, one write.
+    std::vector<std::string> lines;
+    const auto writeLines = [&] {
+      if (lines.empty()) return;
+      const std::vector<std::string_view> views(lines.begin(), lines.end());
+      writeEventLines(m_directory, views);
+      lines.clear();
+    };
     for (Task& task : batch) {
       if (task.barrier) {
+        writeLines();
         task.barrier();
       } else {
-        writeEventLine(m_directory, formatEventLine(task.name, task.metrics, task.time));
+        lines.push_back(formatEventLine(task.name, task.metrics, task.time));
       }
     }
+    writeLines();
     batch.clear();
   }
 }

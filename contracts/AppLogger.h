@@ -30,9 +30,11 @@
 #include <filesystem>
 #include <functional>
 #include <mutex>
+#include <span>
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include "contracts/Metrics.h"
 
@@ -107,7 +109,15 @@ enum class EventWrite {
   refused,
 };
 
-// One pass of the writer: make the folder, lock ".rotate", rotate when needed, check and append.
+// One pass of the writer over a batch of lines, with the same outcome as one pass per line: make
+// the folder; unless every line is too long, lock ".rotate" once; before each line, rotate when
+// the file would pass kMaxFileBytes; open and check "events.log" once per stretch between
+// rotations and append that stretch's lines with one write call (a short write is truncated back
+// to where the stretch began). Returns what happened to each line.
+std::vector<EventWrite> writeEventLines(const std::filesystem::path& directory,
+                                        std::span<const std::string_view> lines);
+
+// writeEventLines for one line.
 EventWrite writeEventLine(const std::filesystem::path& directory, std::string_view line);
 
 }  // namespace zorvan::contracts

@@ -324,6 +324,61 @@ TEST(AppLogger, UndoesAWriteThatWasCutShort) {
   EXPECT_EQ(readFile(current), before);
 }
 
+// The writer's batch pass against one pass per line, from the same starting folder: the same
+// outcome for each line and the same files afterwards (rotation inside the batch included).
+TEST(AppLogger, WritesABatchAsOnePassPerLineWould) {
+  const auto line = [](std::size_t bytes, int seq) {
+    return formatEventLine("b", metricsForLineOf(bytes, "b", seq), kTime);
+  };
+  struct Case {
+    std::string name;
+    void (*plant)(const fs::path& folder);
+    std::vector<std::string> lines;
+    std::vector<EventWrite> expected;
+  };
+  const std::vector<Case> cases = {
+      {"rotation in the middle and an oversized line",
+       [](const fs::path& dir) { writeFile(dir / "events.log", std::string(1047000, 'x')); },
+       {line(500, 1), line(9000, 2), line(576, 3), line(300, 4), line(8192, 5)},
+       {EventWrite::written, EventWrite::tooLong, EventWrite::written, EventWrite::written,
+        EventWrite::written}},
+      {"a refused file that a rotation moves away",
+       [](const fs::path& dir) {
+         writeFile(dir / "events.log", std::string(1048000, 'y'));
+         fs::create_hard_link(dir / "events.log", dir / "elsewhere");
+       },
+       {line(100, 1), line(600, 2), line(100, 3)},
+       {EventWrite::refused, EventWrite::written, EventWrite::written}},
+      {"a symbolic link in place of the file",
+       [](const fs::path& dir) {
+         writeFile(dir / "elsewhere", "target\n");
+         fs::create_symlink(dir / "elsewhere", dir / "events.log");
+       },
+       {line(100, 1), line(200, 2)},
+       {EventWrite::openFailed, EventWrite::openFailed}},
+      {"only oversized lines", [](const fs::path&) {}, {line(8193, 1)}, {EventWrite::tooLong}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder batched;
+    TempFolder single;
+    c.plant(batched.path());
+    c.plant(single.path());
+    const std::vector<std::string_view> views(c.lines.begin(), c.lines.end());
+    EXPECT_EQ(writeEventLines(batched.path(), views), c.expected);
+    std::vector<EventWrite> oneByOne;
+    for (const auto& text : c.lines) oneByOne.push_back(writeEventLine(single.path(), text));
+    EXPECT_EQ(oneByOne, c.expected);
+    for (const std::string name : {"events.log", "events.log.1", "events.log.2", ".rotate"}) {
+      SCOPED_TRACE(name);
+      ASSERT_EQ(fs::exists(batched.path() / name), fs::exists(single.path() / name));
+      if (fs::exists(batched.path() / name) && !fs::is_symlink(batched.path() / name)) {
+        EXPECT_EQ(readFile(batched.path() / name), readFile(single.path() / name));
+      }
+    }
+  }
+}
+
 // Several processes, each with its own logger on the same folder, write at once. Rotation and
 // appends are serialised by the lock, so every file ends up with whole lines and within the cap,
 // and each writer's lines keep their order across the generations.
