@@ -1,5 +1,7 @@
-// The real Zorvan.app of this build, started the way a user or a script starts it: no display,
-// HOME and TMPDIR fresh folders, standard output a file, a pipe, closed or full.
+// The application folder of this build, started the way a user or a script starts it: no
+// display, HOME and TMPDIR fresh folders, standard output a file, a pipe, closed or full. Where
+// the application is built that is Zorvan.app; in the sanitizer build it is the headless half of
+// the entry alone (HeadlessMain.cpp), which always runs the headless mode.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -144,7 +146,9 @@ class ProgramRun {
 
 const fs::path kAppFolder = ZORVAN_APP_FOLDER;
 
-fs::path executableOf(const fs::path& app) { return app / "Contents/MacOS/Zorvan"; }
+fs::path executableOf(const fs::path& app) {
+  return app / "Contents/MacOS" / ZORVAN_APP_EXECUTABLE;
+}
 
 // A copy of the built application folder, elsewhere.
 class CopiedApp {
@@ -188,6 +192,7 @@ std::set<std::string> filesBelow(const fs::path& folder) {
   return files;
 }
 
+#if ZORVAN_APP_RUNS_APPLICATION
 TEST(ZorvanProgram, OnlyTheSingleSwitchPrintsADocumentAndTheRestAsksForADisplay) {
   const struct {
     std::vector<std::string> arguments;
@@ -218,6 +223,8 @@ TEST(ZorvanProgram, OnlyTheSingleSwitchPrintsADocumentAndTheRestAsksForADisplay)
     }
   }
 }
+
+#endif
 
 TEST(ZorvanProgram, AHeadlessRunWithTheRealWorkerPrintsTheScanAndKeepsOnlyTheEventLog) {
   CopiedApp copy;  // also shows that a copy elsewhere runs the same
