@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <exception>
+#include <optional>
 #include <utility>
 
 #include "app/desktop/FailureCode.h"
@@ -38,23 +39,23 @@ class Run {
     m_log.event("diagnostics.start", {});
     if (!folder) return failed(folder.error().value());
 
-    auto scanned = scan(folder->path());
-    if (m_setup.control.token().stop_requested()) return stopped();
-    if (!scanned) {
-      folder->remove();
-      return failed(failureCode(scanned.error()));
-    }
-
     std::string document;
+    std::optional<std::int64_t> failure;
     try {
-      document = documentOf(*scanned);
+      auto scanned = scan(folder->path());
+      if (!scanned) {
+        failure = failureCode(scanned.error());
+      } else if (!m_setup.control.token().stop_requested()) {
+        document = documentOf(*scanned);
+      }
     } catch (...) {
-      folder->remove();
-      return failed(failureCode(std::current_exception()));
+      failure = failureCode(std::current_exception());
     }
-    // The folder goes before the write: a write can block on a slow reader until a quit signal
-    // ends the process, and no way out may leave the folder behind.
+    // The folder goes before anything is written: a write can block on a slow reader until a quit
+    // signal ends the process, and no way out may leave the folder behind.
     folder->remove();
+    if (m_setup.control.token().stop_requested()) return stopped();
+    if (failure) return failed(*failure);
     return write(document);
   }
 
