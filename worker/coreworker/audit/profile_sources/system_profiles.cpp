@@ -1,12 +1,11 @@
 #include "worker/coreworker/audit/profile_sources/system_profiles.h"
 
-#include <unicode/uchar.h>
-
 #include <map>
 
 #include "worker/coreworker/audit/management/decode_embedded.h"
 #include "worker/coreworker/audit/model/decode.h"
 #include "worker/coreworker/audit/model/files.h"
+#include "worker/coreworker/audit/model/lower_case.h"
 #include "worker/coreworker/audit/model/plist.h"
 #include "worker/coreworker/audit/model/text.h"
 #include "worker/coreworker/audit/model/utf8.h"
@@ -104,7 +103,7 @@ std::string lowerForMatch(std::string_view text) {
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size();) {
     const Scalar s = nextScalar(text, i);
-    appendUtf8(out, static_cast<char32_t>(u_tolower(static_cast<UChar32>(s.value))));
+    appendUtf8(out, simpleLowerCase(s.value));
     i += s.length;
   }
   return out;
