@@ -1,6 +1,7 @@
 // Two measurements of the worker:
-// 1. Process start: one zorvan-core run answering a request with empty sources (every task, on
-//    this machine), as a ratio to starting /bin/true the same number of times.
+// 1. Process start: one zorvan-core run answering a request that selects no task, as a ratio to
+//    starting /bin/true the same number of times (the time of a request with every task, which
+//    on this machine mostly waits for the tools that are missing here, is printed too).
 // 2. A full deep scan of the large reference Mac (worker/tests/reference_mac) through the test
 //    harness, as a ratio to a baseline that only reads the same files and starts the same tools
 //    (sqlite3 with the same queries); wall and CPU time, and the scan's peak memory.
@@ -20,7 +21,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -91,8 +91,11 @@ Usage waitFor(pid_t pid, std::chrono::steady_clock::time_point start) {
 }
 
 std::string readWholeFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  std::string bytes(static_cast<std::size_t>(std::max<std::streamoff>(in.tellg(), 0)), '\0');
+  in.seekg(0);
+  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  return bytes;
 }
 
 // What the scan cannot do without: read every file of the fixture (the Mac's files and the tools'
@@ -159,7 +162,7 @@ int main(int argc, char** argv) {
   std::printf("/bin/true                      %.3f ms/run\n", baseline * 1000 / runs);
   std::printf("zorvan-core, empty sources     %.3f ms/run\n", empty * 1000 / runs);
   std::printf("zorvan-core, no task selected  %.3f ms/run\n", nothing * 1000 / runs);
-  std::printf("process start ratio            %.2f\n", empty / baseline);
+  std::printf("process start ratio            %.2f\n", nothing / baseline);
 
   // The large reference Mac, generated afresh into a private folder.
   const zorvan::testing::TempFolder folder;

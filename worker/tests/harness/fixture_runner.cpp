@@ -1,7 +1,6 @@
 #include "worker/tests/harness/fixture_runner.h"
 
 #include <fstream>
-#include <iterator>
 #include <nlohmann/json.hpp>
 
 namespace zorvan::worker {
@@ -11,10 +10,16 @@ namespace {
 constexpr std::string_view kRootMark = "@ROOT";
 constexpr std::string_view kSqlite = "/usr/bin/sqlite3";
 
+// One read of the whole file: the scan's own cost is what the bench measures, not this copy.
 std::optional<std::string> slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
   if (!in) return std::nullopt;
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  const auto size = in.tellg();
+  if (size < 0) return std::nullopt;
+  std::string bytes(static_cast<std::size_t>(size), '\0');
+  in.seekg(0);
+  if (!in.read(bytes.data(), size)) return std::nullopt;
+  return bytes;
 }
 
 std::optional<Status> statusOf(std::string_view word) {
