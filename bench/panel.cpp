@@ -11,9 +11,16 @@
 //    tab's list (policies, access with deep scanning on, activity, security), i.e. all rows;
 //  - the baseline of the same keystrokes: a byte substring scan of the same twelve texts of every
 //    row (as UTF-8) and a byte-order stable sort of the rows that match.
+//  - the change timeline over 20,000 events a minute apart: the period filter (30 days) against
+//    a bare pass over the same events, and building and painting its first screen (the rows that
+//    fill a 530-pixel panel: texts, time lines, heights and cards at scale 2), with the number of
+//    rows that screen built.
 // Each figure is the fastest of several rounds (the machines here are shared and noisy). The
 // headline is the ratio of a keystroke to its baseline; the goal is at most 4, and under 16 ms a
 // keystroke.
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -25,6 +32,8 @@
 #include <string>
 #include <vector>
 
+#include "app/panel/logic/ChangeListModel.h"
+#include "app/panel/logic/ChangeRowPainter.h"
 #include "app/panel/logic/InspectionList.h"
 #include "app/panel/logic/InspectionRows.h"
 #include "app/shell/Provider.h"
@@ -126,10 +135,87 @@ std::size_t listKeystroke(const InspectionRows& rows, const QString& query) {
   return shown;
 }
 
+// The events of a busy history, newest first, one a minute.
+class BusyHistory final : public zorvan::panel::PanelModel {
+ public:
+  BusyHistory(std::size_t count, double now) {
+    const char* const actions[] = {"added", "removed", "modified", "observed"};
+    for (std::size_t i = 0; i < count; ++i) {
+      zorvan::auditcore::Change change;
+      change.id = static_cast<std::int64_t>(i + 1);
+      change.time = now - 60.0 * static_cast<double>(i);
+      change.source = "systemTCC";
+      change.category = "privacy";
+      change.kind = "permission";
+      change.action = actions[i % 4];
+      change.before = "allow";
+      change.after = "deny";
+      change.risk = static_cast<std::int64_t>(i % 4);
+      change.reference = "ref" + std::to_string(i % 50);
+      m_events.push_back(std::move(change));
+    }
+    for (int i = 0; i < 50; ++i) m_names["ref" + std::to_string(i)] = "App " + std::to_string(i);
+  }
+  const Snapshot& snapshot() const override { return m_snapshot; }
+  const std::vector<zorvan::auditcore::Change>& events() const override { return m_events; }
+  bool deep() const override { return false; }
+  const zorvan::panel::VisibleNames& visibleNames() const override { return m_names; }
+  void exportReport(int, bool) override {}
+  void exportDiagnostics() override {}
+  void save(const QByteArray&, const QString&, const zorvan::shell::ContentType&) override {}
+
+ private:
+  Snapshot m_snapshot;
+  std::vector<zorvan::auditcore::Change> m_events;
+  zorvan::panel::VisibleNames m_names;
+};
+
+void timeline(const PanelText& text) {
+  constexpr std::size_t kEvents = 20000;
+  constexpr double kNow = 1'750'000'000;
+  constexpr int kWidth = 360;
+  constexpr int kHeight = 530;
+  BusyHistory history(kEvents, kNow);
+  std::size_t kept = 0;
+  const double filter =
+      seconds([&] { kept = zorvan::panel::recentChanges(history.events(), 30, kNow).size(); });
+  std::size_t counted = 0;
+  const double pass = seconds([&] {
+    counted = 0;
+    for (const auto& change : history.events()) counted += change.time >= kNow - 30 * 86400.0;
+  });
+
+  int built = 0;
+  const double screen = seconds([&] {
+    zorvan::panel::ChangeListModel list(history, [] { return kNow; });
+    list.setText(text, "UTC");
+    QImage image(QSize(2 * kWidth, 2 * kHeight), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(2);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    zorvan::panel::ChangeRowPainter rows;
+    qreal y = 0;
+    built = 0;
+    for (int row = list.firstChangeRow(); row < list.rowCount() && y < kHeight; ++row, ++built) {
+      const auto& content = list.contentAt(row);
+      const qreal height = zorvan::panel::ChangeRowPainter::heightForWidth(content, kWidth - 32);
+      rows.paint(painter, QRectF(16, y, kWidth - 32, height), content, QGuiApplication::palette());
+      y += height + 9;
+    }
+  });
+  std::printf("timeline: %zu events, %zu in 30 days (bare pass %zu)\n", kEvents, kept, counted);
+  std::printf("timeline period filter: %.3f ms, bare pass %.3f ms, ratio %.2f\n", 1e3 * filter,
+              1e3 * pass, filter / pass);
+  std::printf("timeline first screen: %.2f ms, %d rows built of %zu\n", 1e3 * screen, built, kept);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const bool whole = argc > 1 && std::strcmp(argv[1], "--large") == 0;
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  int qtArgc = 1;
+  QGuiApplication application(qtArgc, argv);
   const Snapshot snapshot = largeMac(whole);
   const PanelText text(zorvan::contracts::AuditStrings::values(),
                        zorvan::contracts::AppLanguage::english);
@@ -159,6 +245,7 @@ int main(int argc, char** argv) {
       kQuery, 1e3 * typed / keystrokes, shown, 1e3 * baseline / keystrokes, matched);
   std::printf("typing with one preparation: ratio %.2f\n", (prepare + typed) / baseline);
   std::printf("ms per keystroke %.3f\n", 1e3 * typed / keystrokes);
+  timeline(text);
   std::printf("panel ratio %.2f\n", typed / baseline);
   return 0;
 }

@@ -321,7 +321,7 @@ void TimelineViewPanel::exportSummaryImage(bool copy) {
   if (copy) {
     copyPng(*QGuiApplication::clipboard(), png);
   } else {
-    m_model.save(png, QStringLiteral("Zorvan.png"), QStringLiteral("image/png"));
+    m_model.save(png, QStringLiteral("Zorvan.png"), shell::ContentType::png());
   }
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
 // What the detail page and the change timeline read of the application's view model, and the
-// commands they call on it. The shell's view model is adapted to this; tests use a fake.
+// commands they call on it. AppViewModelPanel adapts the shell's view model; tests use a fake.
 //
 // Values are the view model's current ones; a change is announced by the matching signal after
 // the value changed. The commands return at once (saving continues in the view model's save
@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "app/shell/SavePanel.h"
 #include "auditcore/Change.h"
 #include "auditcore/Snapshot.h"
 
@@ -36,8 +37,9 @@ class PanelModel : public QObject {
 
   virtual void exportReport(int days, bool markdown) = 0;
   virtual void exportDiagnostics() = 0;
-  // Offers `data` to be saved under the proposed `name` with one allowed MIME `type`.
-  virtual void save(const QByteArray& data, const QString& name, const QString& type) = 0;
+  // Offers `data` to be saved under the proposed `name` as one kind of file.
+  virtual void save(const QByteArray& data, const QString& name,
+                    const shell::ContentType& type) = 0;
 
  signals:
   void snapshotChanged();

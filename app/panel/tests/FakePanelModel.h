@@ -18,7 +18,7 @@ class FakePanelModel final : public PanelModel {
   struct Saved {
     QByteArray data;
     QString name;
-    QString type;
+    shell::ContentType type;
   };
 
   const auditcore::Snapshot& snapshot() const override { return m_snapshot; }
@@ -30,7 +30,7 @@ class FakePanelModel final : public PanelModel {
     calls.push_back((markdown ? "markdown " : "json ") + std::to_string(days));
   }
   void exportDiagnostics() override { calls.push_back("diagnostics"); }
-  void save(const QByteArray& data, const QString& name, const QString& type) override {
+  void save(const QByteArray& data, const QString& name, const shell::ContentType& type) override {
     calls.push_back("save " + name.toStdString());
     saved.push_back({data, name, type});
   }

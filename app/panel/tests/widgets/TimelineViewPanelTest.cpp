@@ -145,7 +145,7 @@ TEST(TimelineViewPanel, ExportMenuCallsTheViewModelInOrder) {
   EXPECT_EQ(timeline.model.calls,
             (std::vector<std::string>{"markdown 30", "json 30", "diagnostics", "save Zorvan.png"}));
   ASSERT_EQ(timeline.model.saved.size(), 1U);
-  EXPECT_EQ(timeline.model.saved[0].type, QStringLiteral("image/png"));
+  EXPECT_EQ(timeline.model.saved[0].type, shell::ContentType::png());
   const QImage saved = QImage::fromData(timeline.model.saved[0].data, "PNG");
   EXPECT_EQ(saved.width(), 1020);
 }
