@@ -1,8 +1,11 @@
 #include "app/shell/NativeUpdateController.h"
 
+#include <QDesktopServices>
+
 #include "app/shell/ApplicationBundle.h"
 #include "app/shell/MainThread.h"
 #include "app/shell/SettingsPreferences.h"
+#include "app/shell/platform/ManifestUpdateFramework.h"
 #include "contracts/ResourceBundle.h"
 
 namespace zorvan::shell {
@@ -28,7 +31,17 @@ NativeUpdateController& NativeUpdateController::shared() {
       .logger = contracts::AppLogger::shared(),
       .quitFlag = QuitFlag::quitRequestedFromMenu(),
       .executable = contracts::runningExecutable().value_or(std::filesystem::path()),
-      .makeFramework = [](UpdaterDelegate&) { return std::unique_ptr<UpdateFramework>(); },
+      .makeFramework = [](UpdaterDelegate& delegate) -> std::unique_ptr<UpdateFramework> {
+        static QtScheduler* const scheduler = new QtScheduler();
+        return std::make_unique<ManifestUpdateFramework>(
+            ManifestUpdateFramework::productOptions(),
+            ManifestUpdateFramework::Dependencies{
+                .delegate = delegate,
+                .preferences = userPreferences(),
+                .scheduler = *scheduler,
+                .open = [](const QUrl& address) { QDesktopServices::openUrl(address); },
+            });
+      },
   });
   return *controller;
 }

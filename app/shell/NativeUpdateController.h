@@ -78,8 +78,9 @@ class NativeUpdateController final : public QObject, public UpdaterDelegate {
   ~NativeUpdateController() override;
 
   // The process-wide controller: userPreferences(), AppLogger::shared(), the process quit flag,
-  // the running executable and the Linux manifest updater. Made at first use (after the
-  // QGuiApplication), never destroyed.
+  // the running executable and the Linux manifest updater (ManifestUpdateFramework, opening a
+  // found release with QDesktopServices). Made at first use (after the QGuiApplication), never
+  // destroyed.
   static NativeUpdateController& shared();
 
   const State& state() const { return m_state; }
