@@ -332,7 +332,7 @@ ScanResult AuditService::recordHeld(const std::vector<Probe>& probes, std::int64
   };
 
   if (!m_history) {
-    auto opened = History::open(m_options.directory);
+    auto opened = History::open(m_options.directory, historyDurability());
     if (!opened) return failed(opened.error());
     m_history.emplace(std::move(*opened));
   }
@@ -361,7 +361,7 @@ ScanResult AuditService::recordHeld(const std::vector<Probe>& probes, std::int64
 base::Result<std::monostate, HistoryError> AuditService::clear() {
   Turn turn(*this, {});
   if (!m_history) {
-    auto opened = History::open(m_options.directory);
+    auto opened = History::open(m_options.directory, historyDurability());
     if (!opened) return base::Result<std::monostate, HistoryError>::failure(opened.error());
     m_history.emplace(std::move(*opened));
   }

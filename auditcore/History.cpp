@@ -174,7 +174,8 @@ History::~History() {
   if (m_db != nullptr) sqlite3_close(m_db);
 }
 
-base::Result<History, HistoryError> History::open(const std::filesystem::path& directory) {
+base::Result<History, HistoryError> History::open(const std::filesystem::path& directory,
+                                                  Durability durability) {
   using Opened = base::Result<History, HistoryError>;
   std::string path;
   if (Status failed = prepareDatabaseFile(directory, path)) return Opened::failure(*failed);
@@ -189,6 +190,9 @@ base::Result<History, HistoryError> History::open(const std::filesystem::path& d
     return Opened::failure(databaseFailure(code));
   }
   History history(db);
+  if (durability == Durability::throwaway) {
+    if (Status failed = history.execute("PRAGMA synchronous=OFF")) return Opened::failure(*failed);
+  }
   if (Status failed = history.initialize()) return Opened::failure(*failed);
   return history;
 }

@@ -82,7 +82,13 @@ class History {
       "category TEXT,kind TEXT,action TEXT,prior TEXT,current TEXT,risk INTEGER);\n"
       "CREATE INDEX IF NOT EXISTS recent ON events(time);";
 
-  static base::Result<History, HistoryError> open(const std::filesystem::path& directory);
+  // How commits reach the disk. A throwaway history (one that lives for a single run and is
+  // removed with its folder) skips the waits for the disk: a crash loses nothing that was meant
+  // to last.
+  enum class Durability { durable, throwaway };
+
+  static base::Result<History, HistoryError> open(const std::filesystem::path& directory,
+                                                  Durability durability = Durability::durable);
 
   History(History&& other) noexcept;
   History& operator=(History&& other) noexcept;

@@ -62,8 +62,13 @@ class Run {
  private:
   base::Result<ScanResult, auditcore::ScanError> scan(const std::filesystem::path& folder) {
     // The service lives only for the scan, so the history database is closed before its folder
-    // is removed.
-    auditcore::AuditService service(m_setup.worker, folder, m_log);
+    // is removed; nothing in that folder outlives the run, so its commits need not wait for the
+    // disk.
+    auditcore::AuditService::Options options;
+    options.executable = m_setup.worker;
+    options.directory = folder;
+    options.throwawayHistory = true;
+    auditcore::AuditService service(std::move(options), m_log);
     return service.scan(false, {}, "diagnostics", m_setup.control.token());
   }
 

@@ -204,6 +204,27 @@ TEST(HistoryOpening, DrawsOneUpperCaseInstallationIdentifierThatReopeningKeeps) 
   EXPECT_EQ(second->installation(), first->installation());
 }
 
+TEST(HistoryOpening, AThrowawayHistoryWritesTheSameFileADurableOpeningReads) {
+  TempFolder folder;
+  {
+    auto throwaway = History::open(folder.path(), History::Durability::throwaway);
+    ASSERT_TRUE(throwaway.ok());
+    ASSERT_TRUE(throwaway
+                    ->record({probe("launch", {row(1, "extensions", "launchDaemon", "active")})},
+                             timeAt(kBase), "1.0.0")
+                    .ok());
+    ASSERT_TRUE(throwaway->record({probe("launch", {})}, timeAt(kBase + 60), "1.0.0").ok());
+  }
+  RawDatabase raw(folder.database());
+  EXPECT_EQ(raw.scalar("PRAGMA journal_mode"), "delete");
+  auto durable = History::open(folder.path());
+  ASSERT_TRUE(durable.ok());
+  auto events = durable->events();
+  ASSERT_TRUE(events.ok());
+  ASSERT_EQ(events->size(), 1u);
+  EXPECT_EQ(events->front().action, "removed");
+}
+
 TEST(HistoryOpening, CreatesFolders0700AndTheFile0600UnderUmask022) {
   TempFolder folder;
   const mode_t previous = ::umask(022);
