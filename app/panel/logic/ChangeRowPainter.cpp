@@ -86,23 +86,12 @@ void ChangeRowPainter::paint(QPainter& painter, const QRectF& rect, const Change
   painter.setBrush(dotColor(content.texts.dot, palette));
   painter.drawEllipse(parts.dot);
 
-  const auto drawLines = [&painter](const CardTextLines& text, const QRectF& area,
-                                    const QColor& color) {
-    painter.setFont(text.font);
-    painter.setPen(color);
-    qreal y = area.top();
-    for (const QString& line : text.lines) {
-      painter.drawText(QRectF(area.left(), y, area.width(), text.lineHeight),
-                       Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, line);
-      y += text.lineHeight;
-    }
-  };
   const QColor primary = UITheme::foreground(palette, Foreground::primary);
   const QColor secondary = UITheme::foreground(palette, Foreground::secondary);
-  drawLines(parts.titleLines, parts.title, primary);
-  drawLines(parts.nameLines, parts.name, primary);
-  drawLines(parts.valuesLines, parts.values, secondary);
-  drawLines(parts.timeLines, parts.time, secondary);
+  drawTextLines(painter, parts.titleLines, parts.title, primary);
+  drawTextLines(painter, parts.nameLines, parts.name, primary);
+  drawTextLines(painter, parts.valuesLines, parts.values, secondary);
+  drawTextLines(painter, parts.timeLines, parts.time, secondary);
   painter.restore();
 }
 

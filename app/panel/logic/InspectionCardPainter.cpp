@@ -35,6 +35,18 @@ qreal ratioOf(const QPainter& painter) {
 
 }  // namespace
 
+void drawTextLines(QPainter& painter, const CardTextLines& text, const QRectF& area,
+                   const QColor& color) {
+  painter.setFont(text.font);
+  painter.setPen(color);
+  qreal y = area.top();
+  for (const QString& line : text.lines) {
+    painter.drawText(QRectF(area.left(), y, area.width(), text.lineHeight),
+                     Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, line);
+    y += text.lineHeight;
+  }
+}
+
 CardTextLines fitText(const QString& text, const QFont& font, qreal width, int maxLines,
                       qreal minScale) {
   const qreal height = lineHeight(font);
@@ -161,20 +173,10 @@ void InspectionCardPainter::paint(QPainter& painter, const QRectF& rect,
                       icon);
   }
 
-  const auto drawLines = [&painter](const CardTextLines& text, const QRectF& area,
-                                    const QColor& color) {
-    painter.setFont(text.font);
-    painter.setPen(color);
-    qreal y = area.top();
-    for (const QString& line : text.lines) {
-      painter.drawText(QRectF(area.left(), y, area.width(), text.lineHeight),
-                       Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, line);
-      y += text.lineHeight;
-    }
-  };
-  drawLines(parts.titleLines, parts.title, UITheme::foreground(palette, Foreground::primary));
-  drawLines(parts.subtitleLines, parts.subtitle,
-            UITheme::foreground(palette, Foreground::secondary));
+  drawTextLines(painter, parts.titleLines, parts.title,
+                UITheme::foreground(palette, Foreground::primary));
+  drawTextLines(painter, parts.subtitleLines, parts.subtitle,
+                UITheme::foreground(palette, Foreground::secondary));
 
   painter.setPen(Qt::NoPen);
   painter.setBrush(toneColor(content.tone, palette));

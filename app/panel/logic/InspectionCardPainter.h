@@ -89,6 +89,11 @@ class InspectionCardPainter {
   ShadowCache m_shadows;
 };
 
+// The lines one under the other from the top of `area`, each vertically centred in its line
+// height, in `color`; plain text.
+void drawTextLines(QPainter& painter, const CardTextLines& text, const QRectF& area,
+                   const QColor& color);
+
 // `text` fitted into `width`: on at most `maxLines` lines of `font`, shrunk first down to
 // `minScale` of its size when it is to be one line (see above).
 CardTextLines fitText(const QString& text, const QFont& font, qreal width, int maxLines,
