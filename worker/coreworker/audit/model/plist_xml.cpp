@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "worker/coreworker/audit/model/plist.h"
+#include "worker/coreworker/audit/model/utf8.h"
 
 namespace zorvan::worker {
 
@@ -29,24 +30,6 @@ int hexDigit(char c) {
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
-}
-
-void appendUtf8(std::string& out, std::uint32_t code) {
-  if (code < 0x80) {
-    out += static_cast<char>(code);
-  } else if (code < 0x800) {
-    out += static_cast<char>(0xC0 | (code >> 6));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else if (code < 0x10000) {
-    out += static_cast<char>(0xE0 | (code >> 12));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (code >> 18));
-    out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  }
 }
 
 // Appends `text` with its entities replaced; false on anything that is not one of the five
@@ -85,7 +68,7 @@ bool appendUnescaped(std::string& out, std::string_view text) {
         if (code > 0x10FFFF) return false;
       }
       if (code == 0) return false;
-      appendUtf8(out, code);
+      appendUtf8(out, static_cast<char32_t>(code));
     } else {
       return false;
     }
@@ -195,14 +178,8 @@ class XmlReader {
     while (true) {
       skipSpace();
       if (atEnd()) return fail("no root element");
-      if (m_s[m_pos] != '<') return fail("text outside an element");
-      ++m_pos;
-      if (atEnd()) return fail("unexpected end of document");
-      bool handled = false;
-      if (!skipDeclaration(handled)) return fail(m_error);
-      if (handled) continue;
       Tag tag;
-      if (!readTag(tag)) return fail(m_error);
+      if (!nextTag(tag)) return fail(m_error);
       if (tag.name == "plist") {
         if (tag.empty) return fail("empty plist element");
         continue;
