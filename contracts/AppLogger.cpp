@@ -6,11 +6,13 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/uio.h>
 #include <syslog.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <future>
 #include <mutex>
 #include <optional>
@@ -129,7 +131,8 @@ std::int64_t sizeOf(const std::filesystem::path& path) {
   return lstat(path.c_str(), &info) == 0 ? info.st_size : 0;
 }
 
-// "events.log" as opened for one stretch of lines between rotations: checked once, written once.
+// "events.log" as opened for one stretch of lines between rotations: checked once, written in one
+// call.
 class CurrentFile {
  public:
   explicit CurrentFile(const std::filesystem::path& path) {
@@ -145,23 +148,35 @@ class CurrentFile {
       m_failure = EventWrite::refused;
       return;
     }
-    m_start = info.st_size;
+    m_end = info.st_size;
     m_fd = std::move(file->fd);
   }
 
   // Why nothing can be written here, or `written`.
   EventWrite state() const { return m_fd ? EventWrite::written : m_failure; }
 
-  void add(std::string_view line) { m_pending += line; }
+  void add(std::string_view line) {
+    m_pending.push_back({const_cast<char*>(line.data()), line.size()});
+  }
 
-  // One write call for everything added.
+  // The lines added since the last call, in one writev call (a batch longer than IOV_MAX lines
+  // takes one call per IOV_MAX lines).
   void write() {
-    if (!m_fd || m_pending.empty()) return;
-    const ssize_t written = ::write(m_fd.get(), m_pending.data(), m_pending.size());
-    if (written != static_cast<ssize_t>(m_pending.size())) {
-      // A partial line would fuse with the next writer's line; the lock is still held, so the
-      // size seen at the open is exactly where these lines began.
-      [[maybe_unused]] const int ignored = ftruncate(m_fd.get(), m_start);
+    std::size_t from = 0;
+    while (m_fd && from < m_pending.size()) {
+      const std::size_t count = std::min<std::size_t>(m_pending.size() - from, IOV_MAX);
+      std::size_t bytes = 0;
+      for (std::size_t i = from; i < from + count; ++i) bytes += m_pending[i].iov_len;
+      const ssize_t written =
+          ::writev(m_fd.get(), m_pending.data() + from, static_cast<int>(count));
+      if (written != static_cast<ssize_t>(bytes)) {
+        // A partial line would fuse with the next writer's line; the lock is still held, so the
+        // file ended where this call began.
+        [[maybe_unused]] const int ignored = ftruncate(m_fd.get(), m_end);
+        break;
+      }
+      m_end += static_cast<off_t>(bytes);
+      from += count;
     }
     m_pending.clear();
   }
@@ -169,8 +184,8 @@ class CurrentFile {
  private:
   base::UniqueFd m_fd;
   EventWrite m_failure = EventWrite::openFailed;
-  off_t m_start = 0;
-  std::string m_pending;
+  off_t m_end = 0;  // where the file ends after the lines written so far
+  std::vector<iovec> m_pending;
 };
 
 }  // namespace
@@ -277,11 +292,15 @@ void AppLogger::event(std::string_view name, const Metrics& metrics) {
   task.metrics.insert_or_assign("run", m_run);
   task.time = m_clock ? m_clock() : Clock::milliseconds();
   if (m_systemLog) m_systemLog(name);
+  bool wake = false;
   {
     std::lock_guard lock(m_mutex);
+    // The writer is told about the first line of a burst and about a full batch; the lines in
+    // between it collects when it gets to them, instead of being woken for each one.
+    wake = m_tasks.empty() || m_tasks.size() + 1 >= kBatchLines;
     m_tasks.push_back(std::move(task));
   }
-  m_wake.notify_one();
+  if (wake) m_wake.notify_one();
 }
 
 void AppLogger::flush() {
@@ -305,6 +324,11 @@ void AppLogger::writerLoop() {
       std::unique_lock lock(m_mutex);
       m_wake.wait(lock, [this] { return m_stopping || !m_tasks.empty(); });
       if (m_tasks.empty()) return;  // stopping, and everything queued has been handled
+      // A burst of events goes out in one pass: the writer gives it a moment to arrive, unless
+      // the batch is full, someone waits in flush() or the logger is being destroyed.
+      m_wake.wait_for(lock, kGatherTime, [this] {
+        return m_stopping || m_tasks.size() >= kBatchLines || m_tasks.back().barrier;
+      });
       batch.swap(m_tasks);
     }
     // Taking the whole queue at once keeps callers from contending with the writer per line,

@@ -21,9 +21,11 @@
 // A write that is cut short (disk full) is undone by truncating the file back to its size before
 // the write while the lock is still held, so no half line glues to the next one.
 //
-// flush() returns once every line queued before it has been written or dropped. Destroying the
-// logger writes what is still queued, then stops the writer.
+// Lines reach the file within a few milliseconds: the writer lets a burst gather and writes it in
+// one pass. flush() returns once every line queued before it has been written or dropped.
+// Destroying the logger writes what is still queued, then stops the writer.
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -81,6 +83,11 @@ class AppLogger {
     std::function<void()> barrier;
   };
 
+  // How long the writer lets a burst of events gather, and how many lines it takes at most
+  // before writing them anyway.
+  static constexpr std::chrono::milliseconds kGatherTime{2};
+  static constexpr std::size_t kBatchLines = 256;
+
   void writerLoop();
 
   const std::int64_t m_run;
@@ -112,8 +119,8 @@ enum class EventWrite {
 // One pass of the writer over a batch of lines, with the same outcome as one pass per line: make
 // the folder; unless every line is too long, lock ".rotate" once; before each line, rotate when
 // the file would pass kMaxFileBytes; open and check "events.log" once per stretch between
-// rotations and append that stretch's lines with one write call (a short write is truncated back
-// to where the stretch began). Returns what happened to each line.
+// rotations and append that stretch's lines with one writev call per IOV_MAX lines (a short
+// write is truncated back to where that call began). Returns what happened to each line.
 std::vector<EventWrite> writeEventLines(const std::filesystem::path& directory,
                                         std::span<const std::string_view> lines);
 
