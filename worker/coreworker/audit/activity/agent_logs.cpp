@@ -32,9 +32,16 @@ constexpr std::array<AgentLog, 4> kLogs = {{
     {"/Library/Logs/Microsoft/Intune/IntuneMDMAgent.log", "Microsoft Intune"},
 }};
 
+// Whether `text` holds `word` (lower case) in any ASCII letter case; no lower-cased copy of
+// every line of a log is made.
+bool containsFolded(std::string_view text, std::string_view word) {
+  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+  return std::search(text.begin(), text.end(), word.begin(), word.end(),
+                     [&](char a, char b) { return lower(a) == b; }) != text.end();
+}
+
 std::string_view kindOf(std::string_view line) {
-  const std::string text = asciiLower(line);
-  const auto has = [&](std::string_view word) { return text.find(word) != std::string::npos; };
+  const auto has = [&](std::string_view word) { return containsFolded(line, word); };
   if (has("running script") || has("executing script")) return "scriptEvent";
   if (has("executing policy")) return "policy";
   if (has("checking for policies") || has("check-in")) return "checkin";

@@ -137,11 +137,10 @@ std::optional<Rules> builtInRules() {
   return loadRules(*vendors, *policies, *signedApps);
 }
 
-bool matches(std::string_view identifier, const std::vector<std::string>& prefixes) {
-  // ASCII folding only: a bundle identifier is ASCII, and full Unicode folding would let
-  // look-alike letters (the Kelvin sign folds to "k") pass for a vendor's prefix.
-  const std::string id = asciiLower(identifier);
-  const std::string_view view = id;
+namespace {
+
+// matches() for an identifier already lower-cased.
+bool matchesLowered(std::string_view view, const std::vector<std::string>& prefixes) {
   for (const std::string& prefix : prefixes) {
     if (view == prefix) return true;
     if (view.size() > prefix.size() && view.substr(0, prefix.size()) == prefix &&
@@ -152,6 +151,14 @@ bool matches(std::string_view identifier, const std::vector<std::string>& prefix
   return false;
 }
 
+}  // namespace
+
+bool matches(std::string_view identifier, const std::vector<std::string>& prefixes) {
+  // ASCII folding only: a bundle identifier is ASCII, and full Unicode folding would let
+  // look-alike letters (the Kelvin sign folds to "k") pass for a vendor's prefix.
+  return matchesLowered(asciiLower(identifier), prefixes);
+}
+
 std::string Rules::vendor(std::string_view identifier, std::string_view team) const {
   if (!team.empty()) {
     for (const VendorRule& rule : vendors) {
@@ -160,8 +167,9 @@ std::string Rules::vendor(std::string_view identifier, std::string_view team) co
       }
     }
   }
+  const std::string lowered = asciiLower(identifier);  // once, not once per vendor
   for (const VendorRule& rule : vendors) {
-    if (matches(identifier, rule.ids)) return rule.name;
+    if (matchesLowered(lowered, rule.ids)) return rule.name;
   }
   return {};
 }
