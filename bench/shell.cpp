@@ -2,6 +2,10 @@
 // watched root while the monitor runs on real inotify. Figures: the deliveries it made, and the
 // monitor's CPU time (the main thread: reading, batching and routing the events, the deliveries)
 // as a ratio to the time the writing took. Quick by default; pass --large for ten times as many.
+//
+// The view model folding a large result: apply() of 15 probes of 3,000 rows each (with a history
+// that names a tenth of them) against Snapshot::merging of the same probes alone; the ratio of the
+// two times is printed as "apply ratio".
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -20,9 +24,15 @@
 #include <thread>
 #include <vector>
 
+#include "app/shell/AppViewModel.h"
 #include "app/shell/ChangeMonitor.h"
+#include "app/shell/FakeScanBackend.h"
+#include "app/shell/FakeScheduler.h"
+#include "app/shell/MemoryFileEventStreams.h"
+#include "app/shell/MemoryPreferences.h"
 #include "app/shell/Scheduler.h"
 #include "app/shell/platform/InotifyEventStream.h"
+#include "base/Sha256.h"
 #include "contracts/AppLogger.h"
 
 namespace {
@@ -114,6 +124,83 @@ void monitorStorm(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * g_writes);
 }
 
+constexpr int kApplyProbes = 15;
+constexpr int kApplyRows = 3000;
+double g_applySeconds = 0;
+double g_mergeSeconds = 0;
+
+zorvan::auditcore::ScanResult largeResult() {
+  zorvan::auditcore::ScanResult result;
+  result.ruleVersion = "bench";
+  result.scanID = 1;
+  result.installation = "BENCH-INSTALLATION";
+  const auto sources = zorvan::auditcore::Probe::sources();
+  for (int p = 0; p < kApplyProbes; ++p) {
+    zorvan::auditcore::Probe probe;
+    probe.source = std::string(sources[static_cast<std::size_t>(p) % sources.size()]);
+    probe.status = "ok";
+    for (int r = 0; r < kApplyRows; ++r) {
+      zorvan::auditcore::Finding row;
+      char id[33];
+      std::snprintf(id, sizeof id, "%08x%08x%016x", p, r, 0);
+      row.id = id;
+      row.category = "extensions";
+      row.kind = "launchAgent";
+      row.name = "com.vendor.agent" + std::to_string(r);
+      row.state = "present";
+      if (r % 10 == 0) {
+        zorvan::auditcore::Change event;
+        event.action = "added";
+        event.reference = zorvan::base::sha256Hex(result.installation + row.id);
+        result.history.push_back(std::move(event));
+      }
+      probe.rows.push_back(std::move(row));
+    }
+    result.probes.push_back(std::move(probe));
+  }
+  return result;
+}
+
+void viewModelApply(benchmark::State& state) {
+  using namespace zorvan::shell;
+  const fs::path tree =
+      fs::temp_directory_path() / ("zorvan-bench-apply-" + std::to_string(::getpid()));
+  zorvan::contracts::AppLogger logger(
+      tree / "logs", [] { return std::int64_t{0}; }, [](std::string_view) {});
+  MemoryPreferences preferences;
+  LocalizationManager localization(preferences, {"en"});
+  QuitFlag quit;
+  NativeUpdateController updates(
+      {preferences, logger, quit, {}, [](UpdaterDelegate&) { return nullptr; }});
+  MemoryUserNotificationCenter center;
+  MemoryPowerEvents power;
+  MemorySavePanel savePanel;
+  MemoryErrorPresenter errors;
+  MemoryUrlOpener urls;
+  FakeScheduler scheduler;
+  MemoryFileEventStreams streams;
+  AppViewModel model(AppViewModel::Dependencies{
+      preferences, logger, localization, updates, center, power, savePanel, errors, urls, scheduler,
+      std::make_unique<FakeScanBackend>(),
+      std::make_unique<ChangeMonitor>(streams, scheduler, logger, "/Users/bench"),
+      std::make_unique<ActivityMonitor>(scheduler, logger),
+      [] { return std::chrono::system_clock::now(); }, std::string("bench")});
+  const auto result = largeResult();
+  for (auto _ : state) {
+    auto start = Clock::now();
+    model.apply(result);
+    g_applySeconds += secondsSince(start);
+    start = Clock::now();
+    const auto merged = zorvan::auditcore::Snapshot().merging(
+        result.probes, std::chrono::system_clock::now(), result.ruleVersion);
+    benchmark::DoNotOptimize(merged.rows().size());
+    g_mergeSeconds += secondsSince(start);
+  }
+  state.SetItemsProcessed(state.iterations() * kApplyProbes * kApplyRows);
+  logger.flush();
+  fs::remove_all(tree);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -132,6 +219,10 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("change_monitor/storm", monitorStorm)
       ->Iterations(kRuns)
       ->Unit(benchmark::kMillisecond);
+  constexpr int kApplyRuns = 5;
+  benchmark::RegisterBenchmark("view_model/apply", viewModelApply)
+      ->Iterations(kApplyRuns)
+      ->Unit(benchmark::kMillisecond);
   benchmark::Initialize(&count, args.data());
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
@@ -142,6 +233,11 @@ int main(int argc, char** argv) {
       g_writes, kRuns, static_cast<double>(g_deliveries) / kRuns,
       static_cast<double>(g_droppedDeliveries) / kRuns, g_writeSeconds / kRuns,
       g_monitorCpuSeconds / kRuns);
+  std::printf(
+      "apply() of %d x %d rows: %.3f s per run, Snapshot::merging alone %.3f s; apply ratio "
+      "%.2f (goal at most 2)\n",
+      kApplyProbes, kApplyRows, g_applySeconds / kApplyRuns, g_mergeSeconds / kApplyRuns,
+      g_applySeconds / g_mergeSeconds);
   std::printf("shell ratio %.2f\n", g_monitorCpuSeconds / g_writeSeconds);
   return 0;
 }

@@ -15,12 +15,8 @@ struct BootTimeScheduler::Pending {
   std::shared_ptr<ScheduledCall::Slot> slot;
   std::function<void()> call;
   base::UniqueFd fd;
-  // Deleted later, never directly: a notifier may be the one whose signal is being delivered.
-  std::unique_ptr<QSocketNotifier, void (*)(QSocketNotifier*)> notifier{nullptr,
-                                                                        [](QSocketNotifier* n) {
-                                                                          n->setEnabled(false);
-                                                                          n->deleteLater();
-                                                                        }};
+  // Destroyed before the descriptor is closed.
+  std::unique_ptr<QSocketNotifier> notifier;
 };
 
 BootTimeScheduler::BootTimeScheduler(QObject* parent) : QObject(parent) {}
@@ -73,9 +69,14 @@ void BootTimeScheduler::fire(std::uint64_t id) {
       static_cast<ssize_t>(sizeof expirations)) {
     return;  // not expired after all (EAGAIN): the notifier will tell again
   }
+  // Notifiers retired by earlier calls are deleted now, from another notifier's signal.
+  m_retired.clear();
   std::unique_ptr<Pending> pending = std::move(found->second);
   m_pending.erase(found);
   pending->slot->owner = nullptr;
+  // This notifier's signal is being delivered: it is kept until a later call or the end.
+  pending->notifier->setEnabled(false);
+  m_retired.push_back(std::move(pending->notifier));
   // Moved out first, so the call may schedule, cancel or drop whatever it likes.
   std::function<void()> call = std::move(pending->call);
   pending.reset();

@@ -15,6 +15,7 @@
 #include <QObject>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "app/shell/Scheduler.h"
 #include "base/UniqueFd.h"
@@ -40,6 +41,7 @@ class BootTimeScheduler final : public QObject, public Scheduler {
 
   std::uint64_t m_nextId = 1;
   std::map<std::uint64_t, std::unique_ptr<Pending>> m_pending;
+  std::vector<std::unique_ptr<QSocketNotifier>> m_retired;
 };
 
 }  // namespace zorvan::shell

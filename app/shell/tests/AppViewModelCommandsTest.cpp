@@ -1,6 +1,7 @@
 // The user's commands: clearing the history, exports and saving, counts, the notification switch.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
@@ -123,9 +124,15 @@ TEST_F(CommandTest, CancelWritesNothingAndAFailedWriteShowsItsErrorAndLeavesNoth
     fs::path target;
     std::errc error;
   };
-  for (const auto& c :
-       {Case{m_folder / "missing" / "Zorvan.json", std::errc::no_such_file_or_directory},
-        Case{blocker / "Zorvan.json", std::errc::not_a_directory}}) {
+  std::vector<Case> cases = {
+      {m_folder / "missing" / "Zorvan.json", std::errc::no_such_file_or_directory},
+      {blocker / "Zorvan.json", std::errc::not_a_directory}};
+  // A folder without write permission stops everyone but the superuser.
+  const fs::path locked = m_folder / "locked";
+  fs::create_directory(locked);
+  ::chmod(locked.c_str(), 0500);
+  if (::geteuid() != 0) cases.push_back({locked / "Zorvan.json", std::errc::permission_denied});
+  for (const auto& c : cases) {
     SCOPED_TRACE(c.target);
     const auto shown = m_errors.shown().size();
     model().save("data", "Zorvan.json", ContentType::json());
@@ -134,7 +141,9 @@ TEST_F(CommandTest, CancelWritesNothingAndAFailedWriteShowsItsErrorAndLeavesNoth
     EXPECT_EQ(m_errors.shown().back(),
               QString::fromStdString(std::make_error_code(c.error).message()));
   }
-  EXPECT_EQ(std::distance(fs::directory_iterator(m_folder.path()), {}), 1);  // the blocker only
+  EXPECT_EQ(std::distance(fs::directory_iterator(m_folder.path()), {}), 2);  // as they were
+  EXPECT_TRUE(fs::is_empty(locked));
+  ::chmod(locked.c_str(), 0700);
 }
 
 TEST_F(CommandTest, CountsFollowTheCheckKind) {

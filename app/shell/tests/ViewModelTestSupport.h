@@ -72,6 +72,48 @@ inline ScanBackend::ScanOutcome scanFailure() {
   return ScanBackend::ScanOutcome::failure(auditcore::AuditFailure::malformed());
 }
 
+// The model's collaborators that its tests never need real: preferences, language, the update
+// controller (no framework), notification centre, power events, save panel, error alert, links.
+struct ViewModelFakes {
+  explicit ViewModelFakes(contracts::AppLogger& logger_)
+      : logger(logger_),
+        updates({preferences, logger, quit, {}, [](UpdaterDelegate&) { return nullptr; }}) {}
+
+  AppViewModel::Dependencies dependencies(
+      Scheduler& sleepClock, std::unique_ptr<ScanBackend> backend,
+      std::unique_ptr<ChangeMonitor> monitor, std::unique_ptr<ActivityMonitor> stream,
+      std::function<auditcore::TimePoint()> wallClock =
+          [] { return std::chrono::system_clock::now(); },
+      std::optional<std::string> ruleVersion = std::nullopt) {
+    return {preferences,
+            logger,
+            localization,
+            updates,
+            center,
+            power,
+            savePanel,
+            errors,
+            urls,
+            sleepClock,
+            std::move(backend),
+            std::move(monitor),
+            std::move(stream),
+            std::move(wallClock),
+            std::move(ruleVersion)};
+  }
+
+  contracts::AppLogger& logger;
+  MemoryPreferences preferences;
+  LocalizationManager localization{preferences, {"en"}};
+  QuitFlag quit;
+  NativeUpdateController updates;
+  MemoryUserNotificationCenter center;
+  MemoryPowerEvents power;
+  MemorySavePanel savePanel;
+  MemoryErrorPresenter errors;
+  MemoryUrlOpener urls;
+};
+
 class ViewModelTest : public ::testing::Test {
  protected:
   ViewModelTest() = default;
@@ -91,10 +133,9 @@ class ViewModelTest : public ::testing::Test {
     options.program = "/nonexistent/zorvan-test-log";
     auto stream = std::make_unique<ActivityMonitor>(m_scheduler, m_log.logger(), options);
     m_stream = stream.get();
-    m_model = std::make_unique<AppViewModel>(AppViewModel::Dependencies{
-        m_preferences, m_log.logger(), m_localization, m_updates, m_center, m_power, m_savePanel,
-        m_errors, m_urls, m_sleepClock, std::move(backend), std::move(monitor), std::move(stream),
-        [this] { return m_now; }, std::string("rules-0")});
+    m_model = std::make_unique<AppViewModel>(m_fakes.dependencies(
+        m_sleepClock, std::move(backend), std::move(monitor), std::move(stream),
+        [this] { return m_now; }, "rules-0"));
   }
 
   // Active, with the start scan (and its rule refresh) answered by `first`.
@@ -112,16 +153,14 @@ class ViewModelTest : public ::testing::Test {
   }
 
   TestEventLog m_log;
-  MemoryPreferences m_preferences;
-  LocalizationManager m_localization{m_preferences, {"en"}};
-  QuitFlag m_quit;
-  NativeUpdateController m_updates{
-      {m_preferences, m_log.logger(), m_quit, {}, [](UpdaterDelegate&) { return nullptr; }}};
-  MemoryUserNotificationCenter m_center;
-  MemoryPowerEvents m_power;
-  MemorySavePanel m_savePanel;
-  MemoryErrorPresenter m_errors;
-  MemoryUrlOpener m_urls;
+  ViewModelFakes m_fakes{m_log.logger()};
+  MemoryPreferences& m_preferences = m_fakes.preferences;
+  NativeUpdateController& m_updates = m_fakes.updates;
+  MemoryUserNotificationCenter& m_center = m_fakes.center;
+  MemoryPowerEvents& m_power = m_fakes.power;
+  MemorySavePanel& m_savePanel = m_fakes.savePanel;
+  MemoryErrorPresenter& m_errors = m_fakes.errors;
+  MemoryUrlOpener& m_urls = m_fakes.urls;
   FakeScheduler m_scheduler;
   FakeScheduler m_sleepClock;
   MemoryFileEventStreams m_streams;
