@@ -1,0 +1,58 @@
+#pragma once
+
+// The rows of an inspection list's scroll area as an item model, so the view builds and paints
+// only the rows it shows: the profile coverage note, then per section its header (title and row
+// count in the interface language's number format), its coverage note (with the Full Disk Access
+// link where offered and this system has the pane) and its cards, then the empty panel.
+//
+// Items point into the InspectionRows' snapshot passed to setContent(), which must stay alive
+// until the next setContent(). Qt::DisplayRole and Qt::AccessibleTextRole give an item's text (a
+// card's title, a header's title and count); kKindRole its ItemKind. Main thread only.
+
+#include <QAbstractListModel>
+#include <QString>
+#include <optional>
+#include <vector>
+
+#include "app/panel/logic/EmptyPanelContent.h"
+#include "app/panel/logic/InspectionCardModel.h"
+#include "app/panel/logic/InspectionList.h"
+#include "app/panel/logic/InspectionRows.h"
+
+namespace zorvan::panel {
+
+enum class ItemKind { note, header, coverage, card, empty };
+
+struct ListItem {
+  ItemKind kind = ItemKind::note;
+  QString text;   // note and coverage text, header title
+  QString count;  // header
+  bool fullDiskAccess = false;
+  const auditcore::Finding* row = nullptr;
+  InspectionCardContent card;
+  EmptyPanelContent empty;
+};
+
+class InspectionListItems final : public QAbstractListModel {
+  Q_OBJECT
+
+ public:
+  static constexpr int kKindRole = Qt::UserRole + 1;
+
+  using QAbstractListModel::QAbstractListModel;
+
+  void setContent(const InspectionListContent& content, const InspectionRows& rows,
+                  bool fullDiskAccessAvailable);
+  const ListItem& item(int row) const { return m_items[static_cast<std::size_t>(row)]; }
+  const std::vector<ListItem>& items() const { return m_items; }
+
+  int rowCount(const QModelIndex& parent = {}) const override;
+  // Only cards can be selected: selecting one opens it.
+  Qt::ItemFlags flags(const QModelIndex& index) const override;
+  QVariant data(const QModelIndex& index, int role) const override;
+
+ private:
+  std::vector<ListItem> m_items;
+};
+
+}  // namespace zorvan::panel
