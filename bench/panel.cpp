@@ -15,6 +15,11 @@
 //    a bare pass over the same events, and building and painting its first screen (the rows that
 //    fill a 530-pixel panel: texts, time lines, heights and cards at scale 2), with the number of
 //    rows that screen built.
+//  - the policies tab on the same rows: building its list (sections, filter, order and the item
+//    model the list view shows) and painting its first screen (the items that fill a 530-pixel
+//    panel at scale 2), and per keystroke of the query the same list rebuilt, with the resident
+//    memory the tab's items added (goals: under 100 ms to build and paint, under 16 ms a key,
+//    under 20 MiB).
 // Each figure is the fastest of several rounds (the machines here are shared and noisy). The
 // headline is the ratio of a keystroke to its baseline; the goal is at most 4, and under 16 ms a
 // keystroke.
@@ -34,7 +39,9 @@
 
 #include "app/panel/logic/ChangeListModel.h"
 #include "app/panel/logic/ChangeRowPainter.h"
+#include "app/panel/logic/InspectionCardPainter.h"
 #include "app/panel/logic/InspectionList.h"
+#include "app/panel/logic/InspectionListItems.h"
 #include "app/panel/logic/InspectionRows.h"
 #include "app/shell/Provider.h"
 #include "contracts/AuditStrings.h"
@@ -209,6 +216,76 @@ void timeline(const PanelText& text) {
   std::printf("timeline first screen: %.2f ms, %d rows built of %zu\n", 1e3 * screen, built, kept);
 }
 
+// Resident memory in MiB, from /proc/self/statm (0 where it cannot be read).
+double residentMiB() {
+  std::FILE* file = std::fopen("/proc/self/statm", "r");
+  if (file == nullptr) return 0;
+  long pages = 0;
+  long resident = 0;
+  const int read = std::fscanf(file, "%ld %ld", &pages, &resident);
+  std::fclose(file);
+  return read == 2 ? static_cast<double>(resident) * 4096.0 / (1024.0 * 1024.0) : 0;
+}
+
+// The policies tab's list and its first screen of cards, painted at scale 2.
+std::size_t policiesFirstScreen(const InspectionRows& rows, const QString& query,
+                                zorvan::panel::InspectionListItems& items, bool paint) {
+  using zorvan::panel::CardVariant;
+  using zorvan::panel::InspectionCardPainter;
+  using zorvan::panel::ItemKind;
+  InspectionList list({"profiles", "preferences"});
+  list.setQuery(query);
+  const ListSettings settings{false, false, zorvan::shell::defaultProviderIds()};
+  items.setContent(list.content(rows, settings), rows, false);
+  if (!paint) return items.items().size();
+  constexpr qreal kWidth = 328;
+  QImage screen(720, 1060, QImage::Format_ARGB32_Premultiplied);
+  screen.setDevicePixelRatio(2);
+  screen.fill(Qt::transparent);
+  QPainter painter(&screen);
+  InspectionCardPainter cards;
+  qreal y = 0;
+  std::size_t painted = 0;
+  for (const auto& item : items.items()) {
+    if (y > 530) break;
+    if (item.kind != ItemKind::card) {
+      y += 24;
+      continue;
+    }
+    const qreal height =
+        InspectionCardPainter::heightForWidth(item.card, kWidth, CardVariant::list);
+    cards.paint(painter, QRectF(16, y, kWidth, height), item.card, CardVariant::list, false,
+                QPalette());
+    y += height + 8;
+    ++painted;
+  }
+  return painted;
+}
+
+void policiesTab(const InspectionRows& rows) {
+  const double before = residentMiB();
+  zorvan::panel::InspectionListItems kept;
+  policiesFirstScreen(rows, {}, kept, false);
+  const double grown = residentMiB() - before;
+  std::size_t painted = 0;
+  const double build = seconds([&] {
+    zorvan::panel::InspectionListItems items;
+    painted = policiesFirstScreen(rows, {}, items, true);
+  });
+  const std::string query = kQuery;
+  double typed = 0;
+  zorvan::panel::InspectionListItems items;
+  for (std::size_t length = 1; length <= query.size(); ++length) {
+    const QString prefix = QString::fromStdString(query.substr(0, length));
+    typed += seconds([&] { policiesFirstScreen(rows, prefix, items, false); });
+  }
+  std::printf(
+      "policies tab: build and first screen %.2f ms (%zu cards painted, %zu items), %.3f ms a "
+      "keystroke, resident growth %.1f MiB\n",
+      1e3 * build, painted, kept.items().size(), 1e3 * typed / static_cast<double>(query.size()),
+      grown);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -246,6 +323,7 @@ int main(int argc, char** argv) {
   std::printf("typing with one preparation: ratio %.2f\n", (prepare + typed) / baseline);
   std::printf("ms per keystroke %.3f\n", 1e3 * typed / keystrokes);
   timeline(text);
+  policiesTab(rows);
   std::printf("panel ratio %.2f\n", typed / baseline);
   return 0;
 }

@@ -297,6 +297,26 @@ TEST_F(MainPanelViewTest, PrivacyChipsFitTheWidthAndConflictsNeedADifference) {
   EXPECT_FALSE(sameWords->findChild<QAbstractButton*>("comparison-conflicts")->isVisible());
 }
 
+TEST_F(MainPanelViewTest, FullDiskAccessLinkOnlyWhereTheSystemHasThePane) {
+  const auditcore::Snapshot denied({probe("overrides", "ok", {}), probe("systemTCC", "denied", {}),
+                                    probe("userTCC", "denied", {})},
+                                   testing::kOverviewTime, "1");
+  for (const bool available : {false, true}) {
+    SCOPED_TRACE(available);
+    Panel panel(denied);
+    panel.model.fullDiskAccess = available;
+    panel.model.publishDeep(true);
+    panel.tap("tab-access");
+    auto* link = panel.view->list()->findChild<QAbstractButton*>("coverage-openFDA");
+    ASSERT_EQ(link != nullptr, available);
+    if (link == nullptr) continue;
+    EXPECT_EQ(link->accessibleName(), QString::fromStdString(contracts::AuditStrings::text(
+                                          "openFDA", AppLanguage::english)));
+    link->click();
+    EXPECT_EQ(panel.model.calls.back(), "fda");
+  }
+}
+
 TEST_F(MainPanelViewTest, FooterFollowsTheScanStateAndCallsTheModel) {
   Panel panel(testing::personalMac());
   EXPECT_FALSE(panel.find("export-diagnostics")->isVisible());
