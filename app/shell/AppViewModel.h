@@ -132,7 +132,7 @@ class AppViewModel final : public QObject {
       return std::chrono::system_clock::now();
     };
     // The rule version of the empty snapshot; none: the product's.
-    std::optional<std::string> ruleVersion;
+    std::optional<std::string> ruleVersion = std::nullopt;
   };
 
   // Everything referenced must outlive the model. Touches no file and starts nothing.
