@@ -164,6 +164,27 @@ TEST(TimelineViewPanel, CopyLeavesExactlyOnePngOnTheClipboard) {
   EXPECT_TRUE(timeline.model.calls.empty());
 }
 
+TEST(TimelineViewPanel, KeepsItsWidgetsToTheRowsAboveTheChanges) {
+  testing::FakePanelModel model;
+  std::vector<auditcore::Change> events;
+  for (std::int64_t i = 0; i < 20000; ++i) {
+    events.push_back(event(i, static_cast<double>(i) / 2000, "added", "profile", 0, "", "x"));
+  }
+  model.setEvents(std::move(events));
+  TimelineViewPanel panel(model, [] { return kNow; });
+  panel.resize(360, 530);
+  panel.show();
+  QApplication::processEvents();
+  const qsizetype few = panel.findChildren<QWidget*>().size();
+  EXPECT_EQ(panel.recentChanges().size(), 14001U);  // the one at the cutoff too
+  model.setEvents({});
+  QApplication::processEvents();
+  // The same few widgets whether the period holds thousands of changes or none (the empty panel).
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_LE(few, panel.findChildren<QWidget*>().size() + 2);
+  EXPECT_LT(few, 40);
+}
+
 TEST(TimelineViewPanel, EveryControlIsNamed) {
   Timeline timeline;
   timeline.find<QAbstractButton>("timeline-checks")->toggle();
