@@ -12,6 +12,7 @@
 #include "app/panel/LinkButton.h"
 #include "app/panel/ManagementOverviewView.h"
 #include "app/panel/SwitchButton.h"
+#include "app/panel/logic/AppViewModelMainPanel.h"
 #include "app/panel/logic/GlassSurface.h"
 #include "app/panel/logic/PlainToolTip.h"
 #include "app/panel/logic/UITheme.h"
@@ -227,7 +228,21 @@ MainPanelView::MainPanelView(MainPanelModel& model, PanelTab initial, Services s
   relabel();
 }
 
-MainPanelView::~MainPanelView() = default;
+MainPanelView::~MainPanelView() {
+  // The content reads the model; it goes first, while an owned adapter still lives.
+  delete m_content;
+  m_content = nullptr;
+}
+
+std::unique_ptr<MainPanelView> MainPanelView::create(shell::AppViewModel& model, PanelTab initial,
+                                                     QWidget* parent) {
+  auto adapter = std::make_unique<AppViewModelMainPanel>(model);
+  auto view = std::make_unique<MainPanelView>(
+      *adapter, initial, Services{contracts::AppLogger::shared(), DetailServices::system(), {}, {}},
+      parent);
+  view->m_ownedModel = std::move(adapter);
+  return view;
+}
 
 QStringList MainPanelView::visibleIds() const {
   const PanelText text = PanelText::current();

@@ -28,6 +28,7 @@
 #include "app/panel/logic/MainPanelState.h"
 #include "app/panel/logic/PanelFooterContent.h"
 #include "app/panel/logic/PanelTab.h"
+#include "app/shell/AppViewModel.h"
 #include "contracts/AppLogger.h"
 
 class QAbstractButton;
@@ -58,6 +59,11 @@ class MainPanelView final : public QWidget {
                 QWidget* parent = nullptr);
   ~MainPanelView() override;
 
+  // The popover's panel over the shell's view model (which must outlive it), writing to the shared
+  // event log, with this system's detail services and the system's time format.
+  static std::unique_ptr<MainPanelView> create(shell::AppViewModel& model, PanelTab initial,
+                                               QWidget* parent = nullptr);
+
   PanelTab selected() const { return m_state.selected(); }
   const MainPanelState& state() const { return m_state; }
   const std::vector<PanelTab>& tabs() const { return m_tabs; }
@@ -76,6 +82,8 @@ class MainPanelView final : public QWidget {
   void followSettings();
   void relabel();
 
+  // The adapter create() made; it goes after the content that reads it (see the destructor).
+  std::unique_ptr<MainPanelModel> m_ownedModel;
   MainPanelModel& m_model;
   contracts::AppLogger& m_logger;
   DetailServices m_detail;
