@@ -1,0 +1,148 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <filesystem>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/desktop/QuitCoordinator.h"
+#include "base/testing/TempFolder.h"
+
+namespace zorvan::desktop {
+namespace {
+
+// What another program's quit, the session manager or QCoreApplication::quit() in a running loop
+// deliver to the application.
+void sendQuitEvent() {
+  QCoreApplication::postEvent(QCoreApplication::instance(), new QEvent(QEvent::Quit));
+}
+
+// The tray controller's side as the rules see it; records what the coordinator made it do.
+struct FakeHost final : QuitHost {
+  bool settingsOpen = false;
+  ActivationPolicy policy = ActivationPolicy::accessory;
+  std::vector<std::string> calls;
+  std::function<std::vector<std::string>()> logAtStop;
+
+  bool settingsWindowOpen() const override { return settingsOpen; }
+  void closeSettingsWindow() override {
+    calls.push_back("closeSettingsWindow");
+    settingsOpen = false;
+  }
+  ActivationPolicy activationPolicy() const override { return policy; }
+  void setActivationPolicy(ActivationPolicy value) override {
+    calls.push_back(value == ActivationPolicy::accessory ? "accessory" : "regular");
+    policy = value;
+  }
+  void stopModel() override {
+    calls.push_back("stopModel");
+    // The model stops before "app.stop" is logged.
+    EXPECT_EQ(logAtStop().size(), 1u);
+  }
+};
+
+class QuitCoordinatorTest : public ::testing::Test {
+ protected:
+  // Each event line as "<code> menu=<n>" (menu only where the event has it).
+  std::vector<std::string> loggedEvents() {
+    m_logger.flush();
+    std::vector<std::string> events;
+    const auto file = m_folder / "events.log";
+    if (!std::filesystem::exists(file)) return events;
+    std::istringstream lines(zorvan::testing::readFile(file));
+    for (std::string line; std::getline(lines, line);) {
+      const auto code = line.find("\"code\":\"") + 8;
+      std::string event = line.substr(code, line.find('"', code) - code);
+      if (const auto menu = line.find("\"menu\":"); menu != std::string::npos) {
+        event += " menu=" + line.substr(menu + 7, 1);
+      }
+      events.push_back(event);
+    }
+    return events;
+  }
+
+  std::unique_ptr<QuitCoordinator> make() {
+    auto coordinator = std::make_unique<QuitCoordinator>(
+        m_logger, m_flag, [this](int status) { m_exits.push_back(status); });
+    m_host.logAtStop = [this] { return loggedEvents(); };
+    return coordinator;
+  }
+
+  zorvan::testing::TempFolder m_folder;
+  contracts::AppLogger m_logger{m_folder.path()};
+  shell::QuitFlag m_flag;
+  FakeHost m_host;
+  std::vector<int> m_exits;
+};
+
+TEST_F(QuitCoordinatorTest, AQuitFromOutsideIsRefusedOneStepAtATime) {
+  const auto coordinator = make();
+  coordinator->setHost(&m_host);
+  m_host.settingsOpen = true;
+  m_host.policy = ActivationPolicy::regular;
+  for (int i = 0; i < 3; ++i) {
+    sendQuitEvent();
+    QCoreApplication::processEvents();
+  }
+  EXPECT_EQ(m_host.calls, (std::vector<std::string>{"closeSettingsWindow", "accessory"}));
+  EXPECT_TRUE(m_exits.empty());
+  EXPECT_EQ(loggedEvents(), std::vector<std::string>(3, "app.quit_request menu=0"));
+}
+
+TEST_F(QuitCoordinatorTest, ASessionEndStopsTheModelOnTheNextPassAndEndsTheLoopOnce) {
+  const auto coordinator = make();
+  coordinator->setHost(&m_host);
+  m_host.settingsOpen = true;
+  coordinator->request(kLogOut);
+  EXPECT_TRUE(m_host.calls.empty()) << "the stop runs as its own task";
+  coordinator->request(kLogOut);  // a second signal before the stop ran
+  sendQuitEvent();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(m_host.calls, std::vector<std::string>{"stopModel"});
+  EXPECT_EQ(m_exits, std::vector<int>{0});
+  EXPECT_EQ(loggedEvents(), (std::vector<std::string>{"app.quit_request menu=0", "app.stop"}));
+}
+
+TEST_F(QuitCoordinatorTest, TheMenuFlagOrAPowerOffHonoursAnyRequest) {
+  struct Case {
+    bool menu;
+    bool powerOff;
+    bool host;
+    std::vector<std::string> events;
+  };
+  const std::vector<Case> cases = {
+      {true, false, true, {"app.quit_request menu=1", "app.stop"}},
+      {false, true, true, {"app.quit_request menu=0", "app.stop"}},
+      // Before launching finished: honoured, but there is no model to stop and no "app.stop".
+      {true, false, false, {"app.quit_request menu=1"}},
+  };
+  for (const Case& c : cases) {
+    zorvan::testing::TempFolder folder;
+    contracts::AppLogger logger(folder.path());
+    shell::QuitFlag flag;
+    std::vector<int> exits;
+    QuitCoordinator coordinator(logger, flag, [&](int status) { exits.push_back(status); });
+    FakeHost host;
+    host.logAtStop = [&] {
+      logger.flush();
+      return std::vector<std::string>(1);
+    };
+    if (c.host) coordinator.setHost(&host);
+    if (c.menu) flag.set();
+    if (c.powerOff) coordinator.powerOffAnnounced();
+    sendQuitEvent();
+    QCoreApplication::processEvents();  // the request
+    QCoreApplication::processEvents();  // the stop it queued
+    EXPECT_EQ(exits, std::vector<int>{0}) << c.menu << c.powerOff << c.host;
+    logger.flush();
+    const std::string log = zorvan::testing::readFile(folder / "events.log");
+    EXPECT_EQ(log.find("\"app.stop\"") != std::string::npos, c.host);
+    EXPECT_NE(log.find(std::string("\"menu\":") + (c.menu ? "1" : "0")), std::string::npos);
+  }
+}
+
+}  // namespace
+}  // namespace zorvan::desktop
