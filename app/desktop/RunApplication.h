@@ -1,8 +1,12 @@
 // The ordinary branch of the executable: the menu-bar application.
 //
 // Without a display (none of DISPLAY, WAYLAND_DISPLAY, QT_QPA_PLATFORM set) it writes one line to
-// standard error that names "--diagnostics" and returns 1, where Qt would abort. Otherwise it
-// runs the Qt application until it quits and returns its exit status. Main thread only.
+// standard error that names "--diagnostics" and returns 1, where Qt would abort. When another
+// instance of this user runs (InstanceLock.h) it asks that one to reopen and returns 0, having
+// made no window and logged nothing. Otherwise it runs the Qt application (on xcb when no
+// platform is named and DISPLAY is set) until an honoured quit request ends it (QuitCoordinator.h:
+// SIGTERM, SIGHUP and SIGINT are such requests, logind's power-off honours every later one) and
+// returns its exit status. Main thread only.
 #pragma once
 
 namespace zorvan::desktop {

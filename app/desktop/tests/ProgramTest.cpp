@@ -62,6 +62,7 @@ class ProgramRun {
   const fs::path& tmp() const { return m_tmp; }
   fs::path logFile() const { return home() / "Library/Logs/zorvan/events.log"; }
   void setTmpdir(const fs::path& tmp) { m_environment[1] = "TMPDIR=" + tmp.string(); }
+  void addEnvironment(std::string entry) { m_environment.push_back(std::move(entry)); }
   pid_t pid() const { return m_pid; }
   int pipe() const { return m_pipe; }
   void closePipe() {
@@ -222,6 +223,39 @@ TEST(ZorvanProgram, OnlyTheSingleSwitchPrintsADocumentAndTheRestAsksForADisplay)
       EXPECT_EQ(ended.errors, kNoDisplayMessage) << shown;
     }
   }
+}
+
+TEST(ZorvanProgram, ASecondLaunchHandsOverAndASessionEndQuitsWithStatusZero) {
+  TempFolder runtime;
+  fs::permissions(runtime.path(), fs::perms::owner_all, fs::perm_options::replace);
+  const auto prepare = [&](ProgramRun& program) {
+    program.addEnvironment("QT_QPA_PLATFORM=offscreen");
+    program.addEnvironment("XDG_RUNTIME_DIR=" + runtime.path().string());
+  };
+  ProgramRun first(executableOf(kAppFolder), {});
+  prepare(first);
+  first.start();
+  const auto start = std::chrono::steady_clock::now();
+  while (!fs::exists(runtime / "zorvan/instance.socket") && secondsSince(start) < 60) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ASSERT_TRUE(fs::exists(runtime / "zorvan/instance.socket"));
+
+  ProgramRun second(executableOf(kAppFolder), {});
+  prepare(second);
+  const Ended handedOver = second.run();
+  EXPECT_TRUE(handedOver.exited);
+  EXPECT_EQ(handedOver.status, 0);
+  EXPECT_EQ(handedOver.errors, "");
+  EXPECT_FALSE(fs::exists(second.logFile())) << "a second launch logs nothing";
+
+  ASSERT_EQ(::kill(first.pid(), SIGTERM), 0);
+  const Ended ended = first.wait(60);
+  EXPECT_TRUE(ended.exited);
+  EXPECT_EQ(ended.status, 0);
+  const std::string log = readFile(first.logFile());
+  EXPECT_NE(log.find("\"code\":\"app.quit_request\",\"metrics\":{\"menu\":0"), std::string::npos)
+      << log;
 }
 
 #endif
