@@ -313,8 +313,10 @@ TEST(ZorvanProgram, FailuresPrintTheFallbackOrExitOneAndLogTheirCode) {
     } else if (!c.worker.empty()) {
       copy.replaceWorker(c.worker);
     } else {
-      fs::copy_file(executableOf(kAppFolder).parent_path() / "zorvan-core", copy.worker(),
-                    fs::copy_options::overwrite_existing);
+      // A new file rather than one written over: writing into a program file that something
+      // still has open for execution fails with ETXTBSY.
+      fs::remove(copy.worker());
+      fs::copy_file(executableOf(kAppFolder).parent_path() / "zorvan-core", copy.worker());
     }
     ProgramRun program(copy.executable(), {"--diagnostics"}, c.output);
     TempFolder files;
