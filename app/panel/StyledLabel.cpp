@@ -1,5 +1,6 @@
 #include "app/panel/StyledLabel.h"
 
+#include <QFontMetrics>
 #include <QPainter>
 #include <QStyle>
 
@@ -24,8 +25,14 @@ void StyledLabel::paintEvent(QPaintEvent* /*event*/) {
   QPalette palette = this->palette();
   palette.setColor(QPalette::WindowText, UITheme::foreground(this->palette(), m_style));
   int flags = static_cast<int>(QStyle::visualAlignment(layoutDirection(), alignment()));
-  if (wordWrap()) flags |= Qt::TextWordWrap;
-  style()->drawItemText(&painter, contentsRect(), flags, palette, isEnabled(), text(),
+  QString shown = text();
+  if (wordWrap()) {
+    flags |= Qt::TextWordWrap;
+  } else if (!shown.contains(QLatin1Char('\n'))) {
+    // A single line squeezed by its layout ends in an ellipsis rather than being cut mid-glyph.
+    shown = fontMetrics().elidedText(shown, Qt::ElideRight, contentsRect().width());
+  }
+  style()->drawItemText(&painter, contentsRect(), flags, palette, isEnabled(), shown,
                         QPalette::WindowText);
 }
 
