@@ -21,4 +21,18 @@ void WakePipe::wake() const {
   [[maybe_unused]] const ssize_t ignored = ::write(m_write.get(), &byte, 1);
 }
 
+bool WakePipe::drain() const {
+  char bytes[64];
+  bool any = false;
+  while (true) {
+    const ssize_t got = ::read(m_read.get(), bytes, sizeof(bytes));
+    if (got > 0) {
+      any = true;
+      continue;
+    }
+    if (got < 0 && errno == EINTR) continue;
+    return any;
+  }
+}
+
 }  // namespace zorvan::base

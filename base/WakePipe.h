@@ -1,6 +1,6 @@
-// A self-pipe that wakes a thread waiting in poll(): wake() from any thread makes `readable()`
-// ready. Both ends are non-blocking and close-on-exec; the bytes are never read, a ready pipe
-// stays ready.
+// A self-pipe that wakes a thread waiting in poll(): wake() from any thread, or from a signal
+// handler (it only writes), makes `readable()` ready. Both ends are non-blocking and
+// close-on-exec. A ready pipe stays ready until drain() empties it.
 #pragma once
 
 #include <system_error>
@@ -14,6 +14,8 @@ class WakePipe {
   std::error_code open();
   int readable() const { return m_read.get(); }
   void wake() const;
+  // Reads every byte written so far; whether there was any.
+  bool drain() const;
 
  private:
   UniqueFd m_read;

@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "base/UniqueFd.h"
+#include "base/WakePipe.h"
 
 namespace zorvan::desktop {
 
@@ -35,8 +35,7 @@ class QuitSignals final : public QObject {
  private:
   void drain();
 
-  base::UniqueFd m_read;
-  base::UniqueFd m_write;
+  base::WakePipe m_pipe;
   std::unique_ptr<QSocketNotifier> m_notifier;
 };
 

@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include "app/panel/RowLayout.h"
 #include "app/panel/logic/GlassSurface.h"
 #include "app/panel/logic/UITheme.h"
 #include "app/shell/TextStyles.h"
@@ -56,15 +57,6 @@ QLabel* whiteLabel(const QString& text, const QFont& font, QWidget* parent) {
   return label;
 }
 
-QHBoxLayout* spreadRow(QWidget* leading, QWidget* trailing) {
-  auto* row = new QHBoxLayout;
-  row->setContentsMargins(0, 0, 0, 0);
-  row->addWidget(leading, 0, Qt::AlignVCenter);
-  row->addStretch(1);
-  row->addWidget(trailing, 0, Qt::AlignVCenter);
-  return row;
-}
-
 }  // namespace
 
 SummaryCard::SummaryCard(const SummaryCardValues& values, const SummaryCardTexts& texts,
@@ -92,7 +84,7 @@ SummaryCard::SummaryCard(const SummaryCardValues& values, const SummaryCardTexts
   shield->setPixmap(QPixmap::fromImage(image));
   productRow->addWidget(shield);
   productRow->addWidget(whiteLabel(texts.product, headline, product));
-  layout->addLayout(spreadRow(product, whiteLabel(texts.host, headline, this)));
+  layout->addLayout(spreadRow(product, whiteLabel(texts.host, headline, this), Qt::AlignVCenter));
 
   QLabel* title =
       whiteLabel(texts.headline, UITheme::systemFont(kHeadlineSize, QFont::DemiBold), this);
@@ -100,11 +92,11 @@ SummaryCard::SummaryCard(const SummaryCardValues& values, const SummaryCardTexts
   layout->addWidget(title);
 
   const QFont title2 = shell::textStyleFont(TextStyle::title2);
-  layout->addLayout(
-      spreadRow(whiteLabel(texts.scoreLabel, title2, this), whiteLabel(texts.score, title2, this)));
+  layout->addLayout(spreadRow(whiteLabel(texts.scoreLabel, title2, this),
+                              whiteLabel(texts.score, title2, this), Qt::AlignVCenter));
   layout->addWidget(new ScoreGauge(values.score, this));
-  layout->addLayout(
-      spreadRow(whiteLabel(texts.period, font(), this), whiteLabel(texts.changes, font(), this)));
+  layout->addLayout(spreadRow(whiteLabel(texts.period, font(), this),
+                              whiteLabel(texts.changes, font(), this), Qt::AlignVCenter));
   QLabel* remark = whiteLabel(texts.remark, shell::textStyleFont(TextStyle::callout), this);
   remark->setWordWrap(true);
   layout->addWidget(remark);

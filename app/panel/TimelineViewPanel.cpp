@@ -16,6 +16,7 @@
 #include "app/panel/EmptyPanel.h"
 #include "app/panel/GlassFrame.h"
 #include "app/panel/LinkButton.h"
+#include "app/panel/RowLayout.h"
 #include "app/panel/StyledLabel.h"
 #include "app/panel/SummaryCard.h"
 #include "app/panel/logic/SummaryCardModel.h"
@@ -92,15 +93,6 @@ StyledLabel* label(const QString& text, const QFont& font, Foreground style, QWi
   result->setFont(font);
   result->setText(text);
   return result;
-}
-
-QHBoxLayout* spread(QWidget* leading, QWidget* trailing) {
-  auto* row = new QHBoxLayout;
-  row->setContentsMargins(0, 0, 0, 0);
-  row->addWidget(leading);
-  row->addStretch(1);
-  row->addWidget(trailing);
-  return row;
 }
 
 }  // namespace
@@ -275,9 +267,9 @@ QWidget* TimelineViewPanel::checksBlock(const PanelText& text) {
   layout->setContentsMargins(kChecksPadding, kChecksPadding, kChecksPadding, kChecksPadding);
   layout->setSpacing(kChecksSpacing);
   const QFont font = UITheme::subFont();
-  layout->addLayout(
-      spread(label(text.text("score"), font, Foreground::primary, block),
-             label(scoreOutOf100(m_model.snapshot().score()), font, Foreground::primary, block)));
+  layout->addLayout(spreadRow(
+      label(text.text("score"), font, Foreground::primary, block),
+      label(scoreOutOf100(m_model.snapshot().score()), font, Foreground::primary, block)));
   StyledLabel* hint = label(text.text("scoreHint"), font, Foreground::secondary, block);
   hint->setWordWrap(true);
   layout->addWidget(hint);
@@ -302,7 +294,7 @@ QWidget* TimelineViewPanel::checksBlock(const PanelText& text) {
     statusLayout->addWidget(word);
     statusLayout->addWidget(label(probe.duration, font, Foreground::secondary, status));
     QLabel* name = label(probe.label, font, Foreground::primary, block);
-    layout->addLayout(spread(name, status));
+    layout->addLayout(spreadRow(name, status));
   }
   auto* logs = new LinkButton(text.text("exportLogs"), block);
   logs->setObjectName(QStringLiteral("timeline-export-logs"));

@@ -1,7 +1,7 @@
 #pragma once
 
 // What the detail page and the change timeline read of the application's view model, and the
-// commands they call on it. AppViewModelPanel adapts the shell's view model; tests use a fake.
+// commands they call on it. AppViewModelMainPanel adapts the shell's view model; tests use a fake.
 //
 // Values are the view model's current ones; a change is announced by the matching signal after
 // the value changed. The commands return at once (saving continues in the view model's save
