@@ -4,17 +4,43 @@
 
 #include <QApplication>
 #include <QDBusConnection>
+#include <QDir>
 #include <QSocketNotifier>
+#include <QStyleFactory>
 #include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <optional>
 
+#include "app/desktop/ActivationState.h"
+#include "app/desktop/AppDelegate.h"
 #include "app/desktop/InstanceLock.h"
 #include "app/desktop/LaunchMode.h"
+#include "app/desktop/MenuBarController.h"
+#include "app/desktop/ProductionSettings.h"
 #include "app/desktop/QuitCoordinator.h"
 #include "app/desktop/QuitSignals.h"
+#include "app/desktop/SystemVersion.h"
+#include "app/desktop/WidgetErrorPresenter.h"
+#include "app/desktop/WidgetSavePanel.h"
+#include "app/panel/MainPanelView.h"
+#include "app/shell/ActivityMonitor.h"
+#include "app/shell/AppIcon.h"
+#include "app/shell/AppViewModel.h"
+#include "app/shell/AppearanceManager.h"
+#include "app/shell/AuditServiceBackend.h"
+#include "app/shell/ChangeMonitor.h"
+#include "app/shell/LaunchAtLoginManager.h"
+#include "app/shell/LocalizationManager.h"
+#include "app/shell/MemoryRelief.h"
+#include "app/shell/NativeUpdateController.h"
 #include "app/shell/QuitFlag.h"
+#include "app/shell/Scheduler.h"
+#include "app/shell/SettingsPreferences.h"
+#include "app/shell/UrlOpener.h"
+#include "app/shell/platform/BootTimeScheduler.h"
+#include "app/shell/platform/FreedesktopNotificationCenter.h"
+#include "app/shell/platform/InotifyEventStream.h"
 #include "app/shell/platform/LogindPowerEvents.h"
 #include "base/Files.h"
 #include "contracts/AppLogger.h"
@@ -47,16 +73,75 @@ int runApplication(int argc, char** argv) {
   }
 
   QApplication application(argc, argv);
+  QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
   // A tray application has no main window: closing the last window must not end it.
   QApplication::setQuitOnLastWindowClosed(false);
 
-  QuitCoordinator quit(contracts::AppLogger::shared(), shell::QuitFlag::quitRequestedFromMenu());
+  contracts::AppLogger& logger = contracts::AppLogger::shared();
+  QuitCoordinator quit(logger, shell::QuitFlag::quitRequestedFromMenu());
   QuitSignals quitSignals;
   QObject::connect(&quitSignals, &QuitSignals::quitRequested, &quit,
                    [&quit](std::uint32_t reason) { quit.request(reason); });
+
+  // What the view model stands on; declared before the delegate, so they outlive the model.
   shell::LogindPowerEvents power(QDBusConnection::systemBus());
-  QObject::connect(&power, &shell::PowerEvents::willPowerOff, &quit,
-                   [&quit] { quit.powerOffAnnounced(); });
+  shell::FreedesktopNotificationCenter notifications(QDBusConnection::sessionBus());
+  WidgetSavePanel savePanel;
+  WidgetErrorPresenter errors;
+  shell::DesktopUrlOpener urls;
+  shell::BootTimeScheduler sleepClock;
+  shell::QtScheduler scheduler;
+  shell::InotifyEventStreams streams(scheduler);
+  ActivationState activation;
+
+  AppDelegate::Launch launch{
+      .logger = logger,
+      .power = power,
+      .activation = activation,
+      .build = contracts::Product::build(),
+      .system = runningSystemVersion(),
+      .makeModel =
+          [&] {
+            return std::make_unique<shell::AppViewModel>(shell::AppViewModel::Dependencies{
+                .preferences = shell::userPreferences(),
+                .logger = logger,
+                .localization = shell::LocalizationManager::shared(),
+                .updates = shell::NativeUpdateController::shared(),
+                .notificationCenter = notifications,
+                .power = power,
+                .savePanel = savePanel,
+                .errors = errors,
+                .urls = urls,
+                .sleepClock = sleepClock,
+                .backend = shell::AuditServiceBackend::makeDefault(logger),
+                .monitor = std::make_unique<shell::ChangeMonitor>(streams, scheduler, logger,
+                                                                  QDir::homePath().toStdString()),
+                .stream = std::make_unique<shell::ActivityMonitor>(scheduler, logger),
+            });
+          },
+      .makeMenu =
+          [&](shell::AppViewModel& model) {
+            return std::make_unique<MenuBarController>(
+                model,
+                MenuBarController::Services{
+                    .logger = logger,
+                    .localization = shell::LocalizationManager::shared(),
+                    .appearance = shell::AppearanceManager::shared(),
+                    .quitFlag = shell::QuitFlag::quitRequestedFromMenu(),
+                    .activation = activation,
+                    .makePanel = [](shell::AppViewModel& panelModel) -> std::unique_ptr<QWidget> {
+                      return panel::MainPanelView::create(panelModel, panel::PanelTab::overview);
+                    },
+                    .makeSettings = productionSettings(),
+                    .releaseSettingsIcons = [] { shell::AppIcon::shared().releaseSettingsIcons(); },
+                    .relieveMemory = shell::relieveMemoryPressure,
+                    .requestQuit = [] { QCoreApplication::quit(); },
+                });
+          },
+      .synchronizeLoginItem = [] { shell::LaunchAtLoginManager::shared().synchronize(); },
+      .startUpdates = [] { shell::NativeUpdateController::shared().start(); },
+  };
+  AppDelegate delegate(quit, std::move(launch));
 
   // Without a lock (no folder could be made) the application still runs, only not guarded.
   std::optional<ReopenListener> reopen;
@@ -66,10 +151,14 @@ int runApplication(int argc, char** argv) {
   }
   if (reopen) {
     reopenNotifier = std::make_unique<QSocketNotifier>(reopen->fd(), QSocketNotifier::Read);
-    // The newcomer is let through; showing the settings window comes with the tray controller.
-    QObject::connect(reopenNotifier.get(), &QSocketNotifier::activated, &quit,
-                     [&reopen] { reopen->acceptReopen(); });
+    QObject::connect(reopenNotifier.get(), &QSocketNotifier::activated, &delegate,
+                     [&reopen, &delegate] {
+                       if (reopen->acceptReopen()) delegate.reopen();
+                     });
   }
+  // Launching finishes once the event loop runs.
+  QMetaObject::invokeMethod(
+      &delegate, [&delegate] { delegate.finishLaunching(); }, Qt::QueuedConnection);
   return QApplication::exec();
 }
 

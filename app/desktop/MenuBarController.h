@@ -1,0 +1,142 @@
+// Everything the user sees of the application outside its windows: the tray item with its shield
+// and tooltip, the popover that holds the main panel, the tray's context menu, the application's
+// menu actions (installed as the settings window's shortcuts), the Escape and outside-click
+// handlers, and the settings window made on demand.
+//
+// Tray item (QSystemTrayIcon, object name "zorvan-menu-bar"): drawn once at construction and then
+// at most once per event-loop pass after any of snapshot, failure, language, appearance mode or
+// colour scheme changed (TrayIcon.h); the icon is replaced only when its drawing key changes and
+// the tooltip only when its text changes. The tooltip is absent while the popover shows and the
+// newest text comes back when it closes.
+// Clicks: the context click logs "app.context" and shows the menu "settings" / "quit" at the
+// pointer, never the panel; any other click opens the popover, or closes it when it shows. The
+// click that closes the popover from outside (the press on the icon) does not reopen it.
+//
+// openPanel(): "app.panel", the model's panelOpened(), then a new frameless Qt::Popup of 360 x 530
+// without taskbar entry around a new panel (the factory), placed by PopoverPlacement.h, appearance
+// applied, keyboard focus in the panel. When the popover closes (any way) the tooltip comes back,
+// the popover and its panel are deleted, and memory is handed back on the next pass.
+// openSettings(pane): the popover closed, the settings controller made through the factory (or
+// reused), then shown at the pane; when its window has closed the controller is dropped, the
+// settings icons released and memory handed back.
+// closeSettingsFromAppMenu(): closes the settings window, or returns to the accessory policy.
+// quitFromMenuBar(): sets the quit flag and asks the application to quit.
+// refresh(): a "manual" scan of all sources.
+// reopen (another launch): openSettings().
+//
+// Escape (application-wide): a focused text field with a selection loses the selection and the
+// focus (the key is consumed); else an open popover closes (consumed); else the key passes on.
+// A left press in a window whose focus is in a text field, outside that field, ends the field's
+// editing; the press always passes on.
+//
+// Main thread only, inside a QApplication; everything given must outlive the controller.
+#pragma once
+
+#include <QElapsedTimer>
+#include <QFrame>
+#include <QMenu>
+#include <QObject>
+#include <QPointer>
+#include <QSystemTrayIcon>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "app/desktop/ActivationState.h"
+#include "app/desktop/CoalescedCall.h"
+#include "app/desktop/SettingsWindow.h"
+#include "app/desktop/TrayIcon.h"
+#include "app/shell/AppViewModel.h"
+#include "app/shell/AppearanceManager.h"
+#include "app/shell/LocalizationManager.h"
+#include "app/shell/QuitFlag.h"
+#include "contracts/AppLogger.h"
+
+class QAction;
+
+namespace zorvan::desktop {
+
+inline constexpr int kPopoverWidth = 360;
+inline constexpr int kPopoverHeight = 530;
+
+class MenuBarController final : public QObject {
+  Q_OBJECT
+
+ public:
+  using PanelFactory = std::function<std::unique_ptr<QWidget>(shell::AppViewModel& model)>;
+
+  struct Services {
+    contracts::AppLogger& logger;
+    shell::LocalizationManager& localization;
+    shell::AppearanceManager& appearance;
+    shell::QuitFlag& quitFlag;
+    ActivationState& activation;
+    PanelFactory makePanel;
+    // None, or one that makes nothing: no settings window.
+    SettingsFactory makeSettings;
+    std::function<void()> releaseSettingsIcons = [] {};
+    std::function<void()> relieveMemory = [] {};
+    std::function<void()> requestQuit = [] {};
+  };
+
+  // Shows the tray item. The model is held for the controller's life and must outlive it.
+  MenuBarController(shell::AppViewModel& model, Services services, QObject* parent = nullptr);
+  ~MenuBarController() override;
+  MenuBarController(const MenuBarController&) = delete;
+  MenuBarController& operator=(const MenuBarController&) = delete;
+
+  shell::AppViewModel& model() const { return m_model; }
+  QSystemTrayIcon& trayItem() { return *m_item; }
+  // The popover and its panel while shown; nullptr otherwise.
+  QWidget* popover() const { return m_popover; }
+  QWidget* panel() const { return m_panel; }
+  SettingsWindow* settings() const { return m_settings.get(); }
+  bool settingsWindowOpen() const;
+  // The application menu (panel, settings, close settings) and the Edit menu, in that order.
+  const std::vector<QMenu*>& mainMenus() const { return m_mainMenus; }
+  // The context menu while it shows.
+  QMenu* contextMenu() const { return m_contextMenu; }
+
+  void clicked(QSystemTrayIcon::ActivationReason reason);
+  void openPanel();
+  void closePopover();
+  void openSettings(const std::optional<QString>& pane = std::nullopt);
+  void closeSettingsWindow();
+  void refresh();
+  void closeSettingsFromAppMenu();
+  void quitFromMenuBar();
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void scheduleIconUpdate() { m_iconUpdate.schedule(); }
+  void updateIcon();
+  void showContextMenu();
+  void popoverDidClose();
+  void buildMainMenu();
+  void installMainMenu();
+  bool handleEscape(QObject* watched);
+  void handleOutsideClick(QObject* watched, const QPointF& globalPosition);
+  QRect placement() const;
+
+  shell::AppViewModel& m_model;
+  Services m_services;
+  std::unique_ptr<QSystemTrayIcon> m_item;
+  QPointer<QFrame> m_popover;
+  QPointer<QWidget> m_panel;
+  std::unique_ptr<SettingsWindow> m_settings;
+  std::vector<QMetaObject::Connection> m_observations;
+  std::vector<QMenu*> m_mainMenus;
+  std::vector<QAction*> m_mainActions;
+  QPointer<QMenu> m_contextMenu;
+  CoalescedCall m_iconUpdate;
+  std::optional<TrayDrawingKey> m_lastDrawing;
+  std::optional<QString> m_lastToolTip;
+  // When the popover last closed: the press on the icon that closed it arrives as a click just
+  // after, and must not open it again.
+  QElapsedTimer m_popoverClosed;
+};
+
+}  // namespace zorvan::desktop

@@ -1,0 +1,27 @@
+// The save panel of the desktop: a non-modal QFileDialog for one new file, proposing a name in the
+// user's documents folder and offering one content type (SavePanel.h states the contract). A
+// panel still open when this object goes is closed without an answer. Main thread only.
+#pragma once
+
+#include <QPointer>
+
+#include "app/shell/SavePanel.h"
+
+class QFileDialog;
+
+namespace zorvan::desktop {
+
+class WidgetSavePanel final : public shell::SavePanel {
+ public:
+  WidgetSavePanel() = default;
+  ~WidgetSavePanel() override;
+  WidgetSavePanel(const WidgetSavePanel&) = delete;
+  WidgetSavePanel& operator=(const WidgetSavePanel&) = delete;
+
+  void begin(const QString& proposedName, const shell::ContentType& type, Completion done) override;
+
+ private:
+  QPointer<QFileDialog> m_dialog;
+};
+
+}  // namespace zorvan::desktop
