@@ -131,15 +131,12 @@ bool Run::writeInput() {
 }
 
 bool Run::readFrom(Stream& stream) {
-  std::string& bytes = *stream.bytes;
-  const std::size_t held = bytes.size();
-  bytes.resize(held + kReadChunk);
-  const ssize_t n = ::read(stream.fd->get(), bytes.data() + held, kReadChunk);
-  const int saved = errno;
-  bytes.resize(held + static_cast<std::size_t>(std::max<ssize_t>(n, 0)));
+  // Read into a buffer of this thread's stack and append what came: growing the string by a
+  // whole chunk first would zero 64 KiB (and hold that much) for every read, however short.
+  std::array<char, kReadChunk> chunk;
+  const ssize_t n = ::read(stream.fd->get(), chunk.data(), chunk.size());
   if (n < 0) {
-    if (saved == EINTR || saved == EAGAIN) return true;
-    errno = saved;
+    if (errno == EINTR || errno == EAGAIN) return true;
     m_result.error = lastError();
     return false;
   }
@@ -147,13 +144,14 @@ bool Run::readFrom(Stream& stream) {
     stream.fd->reset();
     return true;
   }
-  if (bytes.size() > stream.cap) {
+  const auto count = static_cast<std::size_t>(n);
+  if (stream.bytes->size() + count > stream.cap) {
     // The chunk that passed the cap is not kept; a writer that goes on meets a broken pipe.
-    bytes.resize(held);
     *stream.overCap = true;
     stream.fd->reset();
     return !m_options.stopAtCap;
   }
+  stream.bytes->append(chunk.data(), count);
   return true;
 }
 
