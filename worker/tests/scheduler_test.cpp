@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <set>
 #include <stdexcept>
@@ -129,6 +130,28 @@ TEST(Scheduler, RowsWithTheSameIdentityKeepTheirOrder) {
     if (r.id == k) sameKey.push_back(r.name);
   }
   EXPECT_EQ(sameKey, (std::vector<std::string>{"first", "second"}));
+}
+
+TEST(Scheduler, SortsManyRowsByIdentityKeepingTheOrderOfEqualOnes) {
+  // Seven identities over many rows, added in an order unrelated to their ids: the record must
+  // come out as a stable sort of the rows as added.
+  Fixture f;
+  std::vector<Finding> added;
+  const std::vector<Task> tasks = {{"t", false, [&added](Probe& p, const ScanContext&) {
+                                      for (int i = 0; i < 500; ++i) {
+                                        const std::string name = std::to_string(i);
+                                        p.add({.category = "disk",
+                                               .kind = "status",
+                                               .key = std::to_string((i * 5) % 7),
+                                               .name = name,
+                                               .state = "yes"});
+                                      }
+                                      added = p.rows;
+                                    }}};
+  const auto rows = runTasks(tasks, f.context(), false, {})[0].rows;
+  std::stable_sort(added.begin(), added.end(),
+                   [](const Finding& a, const Finding& b) { return a.id < b.id; });
+  EXPECT_EQ(rows, added);
 }
 
 TEST(Scheduler, ABreakdownKeepsCountersAndDropsRows) {

@@ -1,5 +1,6 @@
 #include "worker/coreworker/audit/model/probe.h"
 
+#include "protocol/Wire.h"
 #include "worker/coreworker/audit/model/text.h"
 
 namespace zorvan::worker {
@@ -11,6 +12,9 @@ Finding& Probe::add(const RowFields& fields) {
   identity.append(source).append(1, '\0').append(fields.category).append(1, '\0');
   identity.append(fields.kind).append(1, '\0').append(fields.key);
 
+  // Room for every row a record can keep, taken at once: growing one row at a time would move
+  // the rows again at every doubling. Pages not written to are never touched.
+  if (rows.capacity() == 0) rows.reserve(protocol::kMaxRows + 1);
   Finding row;
   row.id = digest(identity);
   row.category = fields.category;

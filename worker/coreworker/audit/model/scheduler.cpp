@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <numeric>
 #include <semaphore>
 #include <set>
 #include <thread>
@@ -11,6 +12,29 @@
 namespace zorvan::worker {
 
 namespace {
+
+// A stable sort by id. Sorting the rows themselves would move each of them (a dozen strings) about
+// log n times; this sorts their places and then moves every row once, along the permutation's
+// cycles.
+void sortById(std::vector<Finding>& rows) {
+  std::vector<std::size_t> from(rows.size());  // from[i]: where the row for place i is now
+  std::iota(from.begin(), from.end(), std::size_t{0});
+  std::stable_sort(from.begin(), from.end(),
+                   [&rows](std::size_t a, std::size_t b) { return rows[a].id < rows[b].id; });
+  for (std::size_t start = 0; start < from.size(); ++start) {
+    if (from[start] == start) continue;
+    Finding held = std::move(rows[start]);
+    std::size_t place = start;
+    while (from[place] != start) {
+      const std::size_t next = from[place];
+      rows[place] = std::move(rows[next]);
+      from[place] = place;
+      place = next;
+    }
+    rows[place] = std::move(held);
+    from[place] = place;
+  }
+}
 
 void finish(Probe& probe, bool brokeDown, Clock::time_point start) {
   if (brokeDown) {
@@ -22,8 +46,7 @@ void finish(Probe& probe, bool brokeDown, Clock::time_point start) {
     probe.rows.resize(protocol::kMaxRows);
     probe.status = Status::limit;
   }
-  std::stable_sort(probe.rows.begin(), probe.rows.end(),
-                   [](const Finding& a, const Finding& b) { return a.id < b.id; });
+  sortById(probe.rows);
   probe.ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
 }
 
