@@ -184,25 +184,45 @@ std::string errorResponse(std::int64_t id, int code, std::string_view message) {
   return compact(response) + "\n";
 }
 
-std::string successResponse(std::int64_t id, const std::vector<std::string>& records,
-                            std::string_view rulesVersion) {
-  std::size_t size = 64 + rulesVersion.size();
-  for (const std::string& record : records) size += record.size() + 1;
+namespace {
+
+// The success line as pieces to be written one after the other: the records are megabytes, and
+// joining them would copy them all once more into fresh memory after the last probe is done.
+std::vector<std::string> successPieces(std::int64_t id, std::vector<std::string> records,
+                                       std::string_view rulesVersion) {
+  std::vector<std::string> pieces;
+  pieces.reserve(2 * records.size() + 2);
+  std::string head = "{\"id\":";
+  appendJsonInteger(head, id);
+  head += ",\"jsonrpc\":\"";
+  head += protocol::kJsonRpcVersion;
+  head += "\",\"result\":[";
+  pieces.push_back(std::move(head));
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    if (i > 0) pieces.emplace_back(",");
+    pieces.push_back(std::move(records[i]));
+  }
+  std::string tail = "],\"rules\":";
+  appendJsonString(tail, rulesVersion);
+  tail += "}\n";
+  pieces.push_back(std::move(tail));
+  return pieces;
+}
+
+std::string joined(const std::vector<std::string>& pieces) {
+  std::size_t size = 0;
+  for (const std::string& piece : pieces) size += piece.size();
   std::string out;
   out.reserve(size);
-  out += "{\"id\":";
-  appendJsonInteger(out, id);
-  out += ",\"jsonrpc\":\"";
-  out += protocol::kJsonRpcVersion;
-  out += "\",\"result\":[";
-  for (std::size_t i = 0; i < records.size(); ++i) {
-    if (i > 0) out += ',';
-    out += records[i];
-  }
-  out += "],\"rules\":";
-  appendJsonString(out, rulesVersion);
-  out += "}\n";
+  for (const std::string& piece : pieces) out += piece;
   return out;
+}
+
+}  // namespace
+
+std::string successResponse(std::int64_t id, const std::vector<std::string>& records,
+                            std::string_view rulesVersion) {
+  return joined(successPieces(id, records, rulesVersion));
 }
 
 std::string successResponse(std::int64_t id, const std::vector<Probe>& probes,
@@ -219,30 +239,36 @@ std::string serialisedRecord(const Probe& probe) {
   return out;
 }
 
-std::string answer(std::string_view input, Rules rules, const Host& host,
-                   Clock::duration deadline) {
+std::vector<std::string> answerPieces(std::string_view input, Rules rules, const Host& host,
+                                      Clock::duration deadline) {
   auto request = readRequest(input);
   if (!request) {
-    return errorResponse(request.error().id, protocol::kInvalidRequest,
-                         protocol::kInvalidRequestMessage);
+    return {errorResponse(request.error().id, protocol::kInvalidRequest,
+                          protocol::kInvalidRequestMessage)};
   }
   if (request->jsonrpc != protocol::kJsonRpcVersion || request->method != protocol::kScanMethod) {
-    return errorResponse(request->id, protocol::kInvalidRequest, protocol::kInvalidRequestMessage);
+    return {
+        errorResponse(request->id, protocol::kInvalidRequest, protocol::kInvalidRequestMessage)};
   }
   std::string version;
   if (!request->rules.empty()) {
     auto applied = useRules(rules, request->rules);
     if (!applied) {
-      return errorResponse(request->id, protocol::kIncompatibleCatalog,
-                           protocol::kIncompatibleCatalogMessage);
+      return {errorResponse(request->id, protocol::kIncompatibleCatalog,
+                            protocol::kIncompatibleCatalogMessage)};
     }
     version = std::move(*applied);
   }
   const ScanContext context{host, rules, Deadline::in(deadline), request->adminTrust};
   // Each record is written out in its own task thread as it finishes, so the rows of one probe
   // are gone before the next ones pile up.
-  const auto records = scanSerialised(context, request->deep, request->sources, serialisedRecord);
-  return successResponse(request->id, records, version);
+  auto records = scanSerialised(context, request->deep, request->sources, serialisedRecord);
+  return successPieces(request->id, std::move(records), version);
+}
+
+std::string answer(std::string_view input, Rules rules, const Host& host,
+                   Clock::duration deadline) {
+  return joined(answerPieces(input, std::move(rules), host, deadline));
 }
 
 }  // namespace zorvan::worker
@@ -268,8 +294,15 @@ int runCore(const RuleFileLookup& files, int in, int out, int err, const Host& h
     base::writeAll(err, "invalid bundled rules\n");
     return 2;
   }
+  return runCore(std::move(*rules), in, out, err, host);
+}
+
+int runCore(Rules rules, int in, int out, int, const Host& host) {
   const std::string input = readLimited(in, protocol::kMaxRequestBytes);
-  base::writeAll(out, answer(input, std::move(*rules), host));
+  for (const std::string& piece : answerPieces(input, std::move(rules), host)) {
+    // Nobody reading is no one to answer: the rest is not tried.
+    if (base::writeAll(out, piece)) break;
+  }
   return 0;
 }
 

@@ -67,10 +67,15 @@ using RuleFileLookup = std::function<std::optional<std::string_view>(std::string
 // on `err` and status 2, before the request is read), reads the request from `in`, writes the
 // answer to `out` and returns 0. The host's runner must outlive the call.
 int runCore(const RuleFileLookup& files, int in, int out, int err, const Host& host);
+// The same with rules already loaded (builtInRuleTables()): never fails before the request.
+int runCore(Rules rules, int in, int out, int err, const Host& host);
 
 // The whole exchange: request bytes in, response line out. `rules` starts as the built-in rules
 // and is replaced by a valid catalog from the request.
 std::string answer(std::string_view input, Rules rules, const Host& host,
                    Clock::duration deadline = kScanDeadline);
+// The same line in pieces, which written one after the other make answer()'s text.
+std::vector<std::string> answerPieces(std::string_view input, Rules rules, const Host& host,
+                                      Clock::duration deadline = kScanDeadline);
 
 }  // namespace zorvan::worker

@@ -1,6 +1,6 @@
 // zorvan-core: answers one scan request on standard input with one response line on standard
-// output. It keeps no state between runs and writes to standard error only when its own built-in
-// rules are broken.
+// output. It keeps no state between runs. Its built-in rules are tables checked when it was built
+// (make_rule_tables), so it has nothing to report on standard error.
 #include <unistd.h>
 
 #include <csignal>
@@ -25,5 +25,5 @@ int main() {
   const SpawnRunner runner(host.home);
   host.runner = &runner;
 
-  return runCore(builtInRuleFile, STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO, host);
+  return runCore(builtInRuleTables(), STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO, host);
 }

@@ -181,6 +181,17 @@ TEST(BuiltInRules, FilesAreFoundByTheirNames) {
   EXPECT_FALSE(builtInRuleFile("vendors.json").has_value());
 }
 
+TEST(BuiltInRules, TablesEqualTheFilesAsRead) {
+  const Rules tables = builtInRuleTables();
+  EXPECT_EQ(tables.vendors, builtIn().vendors);
+  EXPECT_EQ(tables.policy, builtIn().policy);
+  EXPECT_EQ(tables.signedApps, builtIn().signedApps);
+  // A comparison of empty tables would prove nothing.
+  EXPECT_FALSE(tables.vendors.empty());
+  EXPECT_FALSE(tables.policy.permissions.empty());
+  EXPECT_FALSE(tables.signedApps.empty());
+}
+
 TEST(Matches, ComparesTheLowerCasedIdentifierWithWholePrefixes) {
   const std::vector<std::string> prefixes = {"com.jamf", "io.kandji"};
   const std::vector<std::pair<std::string, bool>> cases = {

@@ -52,7 +52,8 @@ struct Rules {
 std::optional<Rules> loadRules(std::string_view vendorsJson, std::string_view policiesJson,
                                std::string_view signedAppsJson);
 
-// The tables compiled into the program.
+// The rule files compiled into the program, read by loadRules (builtin_rules.h has them as tables
+// that need no reading).
 std::optional<Rules> builtInRules();
 
 // True when the identifier, lower-cased (ASCII letters only), equals a prefix or starts with a
