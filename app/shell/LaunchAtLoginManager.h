@@ -11,6 +11,7 @@
 // the stored choice alone. In every case the status is read again and "login_item.status" is
 // logged with "status" = its number.
 // isEnabled(): status enabled or requires approval.
+// refreshStatus(): reads the service's status again (the settings pane, each time it is shown).
 // statusChanged / hasErrorChanged come after the new value is in place, only on a change.
 //
 // Main thread only. The preferences, logger and service must outlive the manager.
@@ -51,13 +52,13 @@ class LaunchAtLoginManager final : public QObject {
 
   void synchronize();
   void setEnabled(bool enabled);
+  void refreshStatus();
 
  signals:
   void statusChanged();
   void hasErrorChanged();
 
  private:
-  void refreshStatus();
   void setHasError(bool hasError);
 
   Dependencies m_dependencies;
