@@ -76,7 +76,7 @@ TEST(PaneRows, LastScanIsADashOrTheTimeOfDayOnly) {
     const char* locale;
     const char* pattern;
   };
-  for (const Case& entry : {Case{"en", R"(^\d{1,2}:\d{2}\s?[AP]M$)"},
+  for (const Case& entry : {Case{"en", R"(^\d{1,2}:\d{2}[\s\x{00A0}\x{202F}]?[AP]M$)"},
                             Case{"de", R"(^\d{2}:\d{2}$)"}, Case{"ja", R"(^\d{1,2}:\d{2}$)"}}) {
     const QString text = lastScanText(at, QLocale(QString::fromLatin1(entry.locale)));
     EXPECT_TRUE(QRegularExpression(QString::fromLatin1(entry.pattern)).match(text).hasMatch())

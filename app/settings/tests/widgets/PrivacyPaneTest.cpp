@@ -52,9 +52,10 @@ TEST_F(PrivacyPaneTest, FolderButtonsMakePrivateFoldersAndOpenThem) {
   }
 }
 
-TEST_F(PrivacyPaneTest, WhileScanningOnlyTheResetIsDisabled) {
+TEST_F(PrivacyPaneTest, WhileScanningOnlyRescanAndResetAreDisabled) {
   model().start();
   ASSERT_TRUE(model().scanning());
+  const std::unique_ptr<QWidget> general = show(SettingsPane::general());
   const std::unique_ptr<QWidget> privacy = show(SettingsPane::privacy());
   const std::unique_ptr<QWidget> updates = show(SettingsPane::updates());
   struct Case {
@@ -63,11 +64,17 @@ TEST_F(PrivacyPaneTest, WhileScanningOnlyTheResetIsDisabled) {
     bool enabledWhileScanning;
   };
   const std::vector<Case> cases = {
+      {general.get(), "settings-redetect-providers", false},
+      {general.get(), "settings-language-picker", true},
+      {general.get(), "settings-launch-at-login", true},
+      {general.get(), "settings-notifications", true},
+      {general.get(), "settings-deep-scanning", true},
       {privacy.get(), "settings-reinitialize-data", false},
       {privacy.get(), "settings-export-diagnostics", true},
       {privacy.get(), "settings-open-data-folder", true},
       {privacy.get(), "settings-open-logs-folder", true},
       {privacy.get(), "settings-privacy-policy", true},
+      {updates.get(), "automatic-update-checks", true},
       {updates.get(), "check-updates", true},
   };
   for (const bool scanning : {true, false}) {
