@@ -25,6 +25,7 @@ chmod 700 "$XDG_RUNTIME_DIR"
 unset QT_QPA_PLATFORM WAYLAND_DISPLAY
 EXE=$APP/Contents/MacOS/Zorvan
 FAILURES=0
+HAS_SETTINGS=0
 TRAYER=
 ZORVAN=
 
@@ -65,7 +66,8 @@ wait_for() {
   return 1
 }
 
-events() { cat "$HOME"/.local/share/*/events.log "$HOME"/Library/*/*/events.log 2>/dev/null; }
+# The stored sidebar width, as its line of the preferences file.
+sidebar_width() { grep -o '"com.zorvan.settingsSidebarWidth": *[0-9.]*' "$XDG_CONFIG_HOME/zorvan/Zorvan.json" 2>/dev/null; }
 event_log() { find "$HOME" -name events.log 2>/dev/null | head -1; }
 
 start_app() {
@@ -127,21 +129,25 @@ open_menu_item 1 || fail "no context menu for Settings"
 if wait_for '[ -n "$(settings)" ]' 50; then
   sleep 1
   read -r SID SX SY SW SH STITLE <<<"$(settings)"
+  HAS_SETTINGS=1
   echo "settings window: $SW x $SH, title \"$STITLE\""
   [ -n "$STITLE" ] || fail "the settings window has no title"
   shot settings
-  # The sidebar's resize handle sits on the sidebar's right edge: drag it 60 pixels right.
-  PREFS=$(find "$XDG_CONFIG_HOME" -type f | head -1)
-  BEFORE=$(grep -h settingsSidebarWidth "$PREFS" 2>/dev/null)
-  xdotool mousemove $((SX + 200 + 4)) $((SY + SH / 2)) mousedown 1 \
-    mousemove $((SX + 230)) $((SY + SH / 2)) mousemove $((SX + 264)) $((SY + SH / 2)) mouseup 1
+  # The sidebar's resize handle is the strip just right of the sidebar (260 wide at first): drag
+  # it 60 pixels to the right.
+  BEFORE=$(sidebar_width)
+  HANDLE_Y=$((SY + SH / 2))
+  xdotool mousemove $((SX + 266)) $HANDLE_Y mousedown 1 mousemove $((SX + 286)) $HANDLE_Y \
+    mousemove $((SX + 306)) $HANDLE_Y mousemove $((SX + 326)) $HANDLE_Y mouseup 1
   sleep 0.5
   shot settings-resized
-  xdotool windowclose "$SID" 2>/dev/null || xdotool key --window "$SID" ctrl+q
-  wait_for '[ -z "$(settings)" ]' 30 || fail "the settings window stayed open"
+  # Ctrl+Q in the settings window closes the window, not the application.
+  xdotool windowactivate --sync "$SID" 2>/dev/null || xdotool windowfocus --sync "$SID"
+  xdotool key ctrl+q
+  wait_for '[ -z "$(settings)" ]' 30 || fail "Ctrl+Q did not close the settings window"
+  kill -0 "$ZORVAN" 2>/dev/null || fail "Ctrl+Q ended the application"
   sleep 0.5
-  PREFS=$(find "$XDG_CONFIG_HOME" -type f | head -1)
-  AFTER=$(grep -h settingsSidebarWidth "$PREFS" 2>/dev/null)
+  AFTER=$(sidebar_width)
   echo "sidebar width before: ${BEFORE:-none}, after: ${AFTER:-none}"
   [ -n "$AFTER" ] && [ "$AFTER" != "$BEFORE" ] || fail "dragging the handle stored no new width"
 else
@@ -156,13 +162,17 @@ wait "$SECOND"
 STATUS=$?
 [ "$STATUS" = 0 ] || fail "the second launch ended with $STATUS"
 [ ! -s "$WORK/second.txt" ] || fail "the second launch wrote: $(cat "$WORK/second.txt")"
+if [ "$HAS_SETTINGS" = 1 ]; then
+  wait_for '[ -n "$(settings)" ]' 50 || fail "the second launch did not show the settings window"
+fi
 sleep 0.5
 [ "$(colours $LEFT_OF_ICON)" = 1 ] || fail "a second icon in the tray"
 shot second-launch
 if [ -n "$(settings)" ]; then
   echo "second launch: the settings window shows"
-  xdotool windowclose "$(settings | cut -d' ' -f1)" 2>/dev/null
-  wait_for '[ -z "$(settings)" ]' 30
+  xdotool windowfocus --sync "$(settings | cut -d' ' -f1)"
+  xdotool key ctrl+q
+  wait_for '[ -z "$(settings)" ]' 30 || fail "the settings window stayed open"
 fi
 
 # --- Quit from the context menu -----------------------------------------------------------------
