@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractScrollArea>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QTest>
 
 #include "app/settings/SettingsHistoryButtons.h"
@@ -20,6 +22,21 @@ namespace {
 using contracts::AppLanguage;
 
 class SettingsViewTest : public testing::SettingsWindowFixture {};
+
+// The visible controls under `root` without an accessible name, leaving out the scroll bars of
+// scrolled areas: they have no label of their own, and assistive technology announces them by
+// their role and value.
+QStringList unnamedControlsBesideScrollBars(QWidget& root) {
+  QStringList unnamed = testing::unnamedControls(root);
+  for (const QAbstractScrollArea* area : root.findChildren<QAbstractScrollArea*>()) {
+    for (const QScrollBar* bar : {area->verticalScrollBar(), area->horizontalScrollBar()}) {
+      if (bar->isVisible() && bar->accessibleName().isEmpty() && bar->objectName().isEmpty()) {
+        unnamed.removeOne(QStringLiteral("QScrollBar "));
+      }
+    }
+  }
+  return unnamed;
+}
 
 TEST_F(SettingsViewTest, LaysTheSidebarOutAtTheClampedStoredWidth) {
   struct Case {
@@ -190,7 +207,7 @@ TEST_F(SettingsViewTest, EveryVisibleControlOfEveryPaneIsNamed) {
     for (const SettingsPane& pane : panes) {
       controller().selection().select(pane);
       nextTurn();
-      EXPECT_EQ(testing::unnamedControls(window()), QStringList())
+      EXPECT_EQ(unnamedControlsBesideScrollBars(window()), QStringList())
           << pane.storedValue().toStdString() << " " << language.rawValue();
     }
     view().confirmReset();
