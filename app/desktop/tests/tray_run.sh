@@ -5,7 +5,7 @@
 # Screenshots go to the artifacts folder.
 #
 # Usage: tray_run.sh <Zorvan.app> <artifacts folder>
-# Needs xvfb-run, dbus-run-session, trayer, xdotool and ImageMagick's import and convert.
+# Needs xvfb-run, dbus-run-session, trayer, xdotool, ImageMagick's import and convert, and python3.
 set -u
 
 APP=$1
@@ -186,10 +186,28 @@ LOG=$(event_log)
 grep -q '"code":"app.quit_request","metrics":{"menu":1' "$LOG" || fail "no app.quit_request menu 1"
 [ "$(grep -c '"code":"app.stop"' "$LOG")" = 1 ] || fail "no app.stop after Quit"
 
-# --- SIGTERM ------------------------------------------------------------------------------------
+# --- SIGTERM, this time in Japanese and dark -------------------------------------------------------
+PREFS_FILE=$XDG_CONFIG_HOME/zorvan/Zorvan.json
+python3 - "$PREFS_FILE" <<'PY'
+import json, os, sys
+path = sys.argv[1]
+stored = json.load(open(path)) if os.path.exists(path) else {}
+stored.update({"com.zorvan.appLanguage": "ja", "com.zorvan.appearanceMode": "dark"})
+json.dump(stored, open(path, "w"))
+PY
 start_app
 wait_for '[ "$(colours $ICON_BOX)" -gt 1 ]' 100 || fail "no icon after the restart"
 sleep 1
+xdotool mousemove $ICON_X $ICON_Y click 1
+wait_for '[ -n "$(popover)" ]' 50 || fail "the popover did not open in Japanese"
+sleep 0.5
+shot popover-ja-dark
+xdotool key Escape
+wait_for '[ -z "$(popover)" ]' 30 || fail "Escape did not close the popover"
+sleep 0.4
+xdotool mousemove $ICON_X $ICON_Y click 3
+wait_for '[ -n "$(menu)" ]' 30 && sleep 0.3 && shot context-menu-ja-dark
+xdotool key Escape
 kill -TERM "$ZORVAN"
 wait "$ZORVAN"
 STATUS=$?

@@ -136,11 +136,8 @@ TEST_F(TrayTest, OtherKeysAndEscapeWithoutPopoverPassOn) {
 }
 
 TEST_F(TrayTest, APressOutsideTheFocusedFieldEndsItsEditingAndOneInsideDoesNot) {
-  MenuBarController& tray = controller();
-  tray.openSettings();
-  QWidget* window = settingsMade.at(0)->window();
-  QApplication::setActiveWindow(window);
-  ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+  QWidget* window = activeSettingsWindow();
+  ASSERT_NE(window, nullptr);
   auto* field = window->findChild<QLineEdit*>(QStringLiteral("field"));
   field->setFocus();
   field->selectAll();
@@ -180,10 +177,8 @@ TEST_F(TrayTest, SettingsAreMadeOnceShownAtThePaneAndDroppedWhenTheWindowHasClos
 
 TEST_F(TrayTest, ControlQInTheSettingsWindowClosesItAndNothingQuits) {
   MenuBarController& tray = controller();
-  tray.openSettings();
-  QWidget* window = settingsMade.at(0)->window();
-  QApplication::setActiveWindow(window);
-  ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+  QWidget* window = activeSettingsWindow();
+  ASSERT_NE(window, nullptr);
 
   QTest::keyClick(window, Qt::Key_Q, Qt::ControlModifier);
   EXPECT_FALSE(window->isVisible());
@@ -201,10 +196,8 @@ TEST_F(TrayTest, ControlQInTheSettingsWindowClosesItAndNothingQuits) {
 
 TEST_F(TrayTest, ControlZeroAndCommaInTheSettingsWindowOpenThePanelAndKeepTheWindow) {
   MenuBarController& tray = controller();
-  tray.openSettings();
-  QWidget* window = settingsMade.at(0)->window();
-  QApplication::setActiveWindow(window);
-  ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+  QWidget* window = activeSettingsWindow();
+  ASSERT_NE(window, nullptr);
   QTest::keyClick(window, Qt::Key_Comma, Qt::ControlModifier);
   EXPECT_EQ(settingsMade.size(), 1u);
   EXPECT_EQ(settingsMade[0]->shownPanes.size(), 2u);
@@ -235,12 +228,10 @@ TEST_F(TrayTest, LanguageChangeRebuildsTheMainMenuAndTheEditMenuStaysEnglish) {
 
 TEST_F(TrayTest, EditCommandsActOnTheFocusedField) {
   MenuBarController& tray = controller();
-  tray.openSettings();
-  QWidget* window = settingsMade.at(0)->window();
+  QWidget* window = activeSettingsWindow();
+  ASSERT_NE(window, nullptr);
   auto* field = window->findChild<QLineEdit*>(QStringLiteral("field"));
   field->setFocus();
-  QApplication::setActiveWindow(window);
-  ASSERT_TRUE(QTest::qWaitForWindowActive(window));
   for (QAction* action : tray.mainMenus()[1]->actions()) {
     if (action->text() == QStringLiteral("Select All")) action->trigger();
   }

@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QTest>
 #include <QVBoxLayout>
 #include <QWidget>
 #include <memory>
@@ -116,6 +118,15 @@ class TrayTest : public shell::testing::ViewModelTest {
   }
 
   std::vector<std::string> eventNames() { return m_log.names(); }
+
+  // Opens the settings window through the tray and makes it the active window; nullptr when it
+  // could not be activated.
+  QWidget* activeSettingsWindow() {
+    controller().openSettings();
+    QWidget* window = settingsMade.at(0)->window();
+    QApplication::setActiveWindow(window);
+    return QTest::qWaitForWindowActive(window) ? window : nullptr;
+  }
 
   shell::AppearanceManager m_appearance{m_preferences, nullptr};
   shell::QuitFlag m_quitFlag;
