@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <limits>
+#include <nlohmann/json.hpp>
+#include <random>
 
+#include "base/Sha256.h"
 #include "worker/coreworker/audit/model/decode.h"
 #include "worker/coreworker/audit/model/text.h"
 #include "worker/tests/fixture_reader.h"
@@ -183,6 +187,130 @@ TEST(ProfilePayloads, RevisionIsStableAndFollowsTheProfile) {
             R"({"ProfileDisplayName":"A","ProfileUUID":"P1","Z":[1,"two"]})");
   EXPECT_EQ(canonicalJson(Value(Dict{{"d", Data{"\x01\xff"}}, {"t", Date{86400}}})),
             R"({"d":"01ff","t":86400.0})");
+}
+
+// The form the revisions were first taken of: the tree converted to nlohmann::json and dumped.
+nlohmann::json referenceJson(const Value& value) {
+  struct Visitor {
+    nlohmann::json operator()(std::monostate) const { return nullptr; }
+    nlohmann::json operator()(bool b) const { return b; }
+    nlohmann::json operator()(std::int64_t i) const { return i; }
+    nlohmann::json operator()(double d) const { return d; }
+    nlohmann::json operator()(const std::string& s) const { return s; }
+    nlohmann::json operator()(const Data& d) const { return base::hexEncode(d.bytes); }
+    nlohmann::json operator()(const Date& d) const { return d.seconds; }
+    nlohmann::json operator()(const Array& a) const {
+      nlohmann::json out = nlohmann::json::array();
+      for (const Value& item : a) out.push_back(referenceJson(item));
+      return out;
+    }
+    nlohmann::json operator()(const Dict& d) const {
+      nlohmann::json out = nlohmann::json::object();
+      for (const auto& [key, item] : d) out[key] = referenceJson(item);
+      return out;
+    }
+  };
+  return std::visit(Visitor{}, value.storage());
+}
+
+std::string referenceCanonical(const Value& value) {
+  return referenceJson(value).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+// A random tree of every kind of value, its texts drawn from bytes that need escaping or are
+// broken UTF-8 as often as from plain ones.
+Value randomValue(std::mt19937& random, int depth) {
+  static const std::vector<std::string> kPieces = {"a",
+                                                   "Z",
+                                                   " ",
+                                                   "\"",
+                                                   "\\",
+                                                   "/",
+                                                   "<",
+                                                   ">",
+                                                   "&",
+                                                   std::string(1, '\0'),
+                                                   "\x01",
+                                                   "\x1f",
+                                                   "\x7f",
+                                                   "\n",
+                                                   "\t",
+                                                   "\b",
+                                                   "\f",
+                                                   "\r",
+                                                   "\xc3\xa9",
+                                                   "\xe2\x80\xa8",
+                                                   "\xe2\x80\xa9",
+                                                   "\xf0\x9f\x98\x80",
+                                                   "\xff",
+                                                   "\xc0\x80",
+                                                   "\xe2\x82",
+                                                   "\xed\xa0\x80",
+                                                   "\xf4\x90\x80\x80",
+                                                   "\x80",
+                                                   "\xc3"};
+  static const std::vector<double> kReals = {0.0,
+                                             -0.0,
+                                             0.1,
+                                             1.0,
+                                             -2.5,
+                                             1e300,
+                                             1e-300,
+                                             5e-324,
+                                             123456789012345678.0,
+                                             1e15,
+                                             1e16,
+                                             1e-5,
+                                             std::numeric_limits<double>::infinity(),
+                                             std::numeric_limits<double>::quiet_NaN()};
+  auto text = [&] {
+    std::string out;
+    const int pieces = static_cast<int>(random() % 6);
+    for (int i = 0; i < pieces; ++i) out += kPieces[random() % kPieces.size()];
+    return out;
+  };
+  const auto kind = depth > 3 ? random() % 7 : random() % 9;
+  switch (kind) {
+    case 0:
+      return Value();
+    case 1:
+      return Value(random() % 2 == 0);
+    case 2:
+      return Value(static_cast<std::int64_t>(random()) - (std::int64_t{1} << 31));
+    case 3:
+      return Value(kReals[random() % kReals.size()]);
+    case 4:
+      return Value(text());
+    case 5:
+      return Value(Data{text()});
+    case 6:
+      return Value(Date{kReals[random() % kReals.size()]});
+    case 7: {
+      Array items;
+      for (auto i = random() % 4; i > 0; --i) items.push_back(randomValue(random, depth + 1));
+      return Value(std::move(items));
+    }
+    default: {
+      Dict items;
+      for (auto i = random() % 4; i > 0; --i) items[text()] = randomValue(random, depth + 1);
+      return Value(std::move(items));
+    }
+  }
+}
+
+TEST(ProfilePayloads, CanonicalJsonIsTheFormTheRevisionsWereFirstTakenOf) {
+  std::mt19937 random(28);
+  for (int i = 0; i < 5000; ++i) {
+    const Value value = randomValue(random, 0);
+    ASSERT_EQ(canonicalJson(value), referenceCanonical(value)) << i;
+  }
+  // Whole inventories, a published one among them.
+  for (const Dict& inventory :
+       {document(sample("outputs/profiles-C-stdout-xml_osquery-extension-fixture.plist")),
+        document(fixture("profiles/show-device-mdm-filevault-pppc.plist"))}) {
+    ASSERT_FALSE(inventory.empty());
+    EXPECT_EQ(canonicalJson(inventory), referenceCanonical(Value(inventory)));
+  }
 }
 
 TEST(ProfilePayloads, JudgesTheShapeOfTheInventory) {

@@ -11,7 +11,7 @@ std::optional<Dict> decodeEmbedded(std::string_view text) {
   if (text.empty() || text.size() > static_cast<std::size_t>(kFileCap)) return std::nullopt;
   try {
     auto plist = parsePropertyList(text);
-    if (plist && plist->is<Dict>()) return *plist->as<Dict>();
+    if (plist && plist->is<Dict>()) return std::move(*plist->as<Dict>());
   } catch (...) {
     // A reader that breaks down on hostile bytes only means this text was not a property list.
   }

@@ -11,10 +11,12 @@ namespace {
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
 constexpr char kHex[] = "0123456789abcdef";
 
-// Bytes that leave the plain-copy loop: quotes, backslashes, controls, the HTML-sensitive three
-// and every non-ASCII byte.
+// Bytes that leave the plain-copy loop: quotes, backslashes, controls, every non-ASCII byte and,
+// for the answer, the HTML-sensitive three.
+template <bool kHtmlSafe>
 constexpr bool needsCare(unsigned char c) {
-  return c < 0x20 || c == '"' || c == '\\' || c == '<' || c == '>' || c == '&' || c >= 0x80;
+  return c < 0x20 || c == '"' || c == '\\' || c >= 0x80 ||
+         (kHtmlSafe && (c == '<' || c == '>' || c == '&'));
 }
 
 // Length of the valid UTF-8 sequence at `at`, or the number of bytes (at least 1) that make up
@@ -123,14 +125,15 @@ void appendRow(std::string& out, const Finding& row) {
   out += '}';
 }
 
-}  // namespace
-
-void appendJsonString(std::string& out, std::string_view s) {
+template <bool kHtmlSafe>
+void appendEscaped(std::string& out, std::string_view s) {
   out += '"';
   std::size_t i = 0;
   while (i < s.size()) {
     std::size_t plain = i;
-    while (plain < s.size() && !needsCare(static_cast<unsigned char>(s[plain]))) ++plain;
+    while (plain < s.size() && !needsCare<kHtmlSafe>(static_cast<unsigned char>(s[plain]))) {
+      ++plain;
+    }
     out.append(s.data() + i, plain - i);
     i = plain;
     if (i >= s.size()) break;
@@ -140,7 +143,7 @@ void appendJsonString(std::string& out, std::string_view s) {
       const std::size_t length = sequenceAt(s, i, valid);
       if (!valid) {
         out += kReplacement;
-      } else if (length == 3 && c == 0xE2 && s[i + 1] == '\x80' &&
+      } else if (kHtmlSafe && length == 3 && c == 0xE2 && s[i + 1] == '\x80' &&
                  (s[i + 2] == '\xA8' || s[i + 2] == '\xA9')) {
         appendEscape(out, s[i + 2] == '\xA8' ? 0x2028 : 0x2029);
       } else {
@@ -178,6 +181,14 @@ void appendJsonString(std::string& out, std::string_view s) {
     ++i;
   }
   out += '"';
+}
+
+}  // namespace
+
+void appendJsonString(std::string& out, std::string_view text) { appendEscaped<true>(out, text); }
+
+void appendPlainJsonString(std::string& out, std::string_view text) {
+  appendEscaped<false>(out, text);
 }
 
 void appendJsonInteger(std::string& out, std::int64_t value) {

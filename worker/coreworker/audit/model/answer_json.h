@@ -18,6 +18,9 @@
 namespace zorvan::worker {
 
 void appendJsonString(std::string& out, std::string_view text);
+// The same without the HTML-sensitive escapes ("<", ">", "&", U+2028 and U+2029 are copied): the
+// text exactly as nlohmann::json's dump writes it with invalid UTF-8 replaced.
+void appendPlainJsonString(std::string& out, std::string_view text);
 void appendJsonInteger(std::string& out, std::int64_t value);
 
 // One probe record in its wire layout: source, status, exit, ms, bytes, read, errors, rows (id,

@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "worker/coreworker/audit/management/identity.h"
+#include "worker/coreworker/audit/model/answer_json.h"
 #include "worker/coreworker/audit/model/decode.h"
 #include "worker/coreworker/audit/model/text.h"
 #include "worker/coreworker/audit/profiles/privacy_services.h"
@@ -17,41 +18,54 @@ constexpr int kMaxDepth = 32;
 constexpr std::int64_t kDeviceLockBit = 4;
 constexpr std::int64_t kEraseDeviceBit = 8;
 
-json toJson(const Value& value);
+void appendCanonical(std::string& out, const Value& value);
 
-json dictJson(const Dict& dict) {
-  json out = json::object();
-  for (const auto& [key, item] : dict) out[key] = toJson(item);
-  return out;
+void appendCanonical(std::string& out, const Dict& dict) {
+  out += '{';
+  bool first = true;
+  for (const auto& [key, item] : dict) {
+    if (!first) out += ',';
+    first = false;
+    appendPlainJsonString(out, key);
+    out += ':';
+    appendCanonical(out, item);
+  }
+  out += '}';
 }
 
-json toJson(const Value& value) {
+// Written straight into one string: building a nlohmann::json copy of the tree first cost more
+// than reading the tree had. Numbers with a fraction still go through nlohmann's own printer,
+// whose shortest form is the one the digests have always been taken of.
+void appendCanonical(std::string& out, const Value& value) {
   struct Visitor {
-    json operator()(std::monostate) const { return nullptr; }
-    json operator()(bool b) const { return b; }
-    json operator()(std::int64_t i) const { return i; }
-    json operator()(double d) const { return d; }
-    json operator()(const std::string& s) const { return s; }
-    json operator()(const Data& d) const {
+    std::string& out;
+    void operator()(std::monostate) const { out += "null"; }
+    void operator()(bool b) const { out += b ? "true" : "false"; }
+    void operator()(std::int64_t i) const { appendJsonInteger(out, i); }
+    void operator()(double d) const { out += json(d).dump(); }
+    void operator()(const std::string& s) const { appendPlainJsonString(out, s); }
+    void operator()(const Data& d) const {
       static constexpr char kHex[] = "0123456789abcdef";
-      std::string hex;
-      hex.reserve(d.bytes.size() * 2);
+      out += '"';
       for (char ch : d.bytes) {
         const auto c = static_cast<unsigned char>(ch);
-        hex += kHex[c >> 4];
-        hex += kHex[c & 0xF];
+        out += kHex[c >> 4];
+        out += kHex[c & 0xF];
       }
-      return hex;
+      out += '"';
     }
-    json operator()(const Date& d) const { return d.seconds; }
-    json operator()(const Array& a) const {
-      json out = json::array();
-      for (const Value& item : a) out.push_back(toJson(item));
-      return out;
+    void operator()(const Date& d) const { (*this)(d.seconds); }
+    void operator()(const Array& a) const {
+      out += '[';
+      for (std::size_t i = 0; i < a.size(); ++i) {
+        if (i > 0) out += ',';
+        appendCanonical(out, a[i]);
+      }
+      out += ']';
     }
-    json operator()(const Dict& d) const { return dictJson(d); }
+    void operator()(const Dict& d) const { appendCanonical(out, d); }
   };
-  return std::visit(Visitor{}, value.storage());
+  std::visit(Visitor{out}, value.storage());
 }
 
 const Value& field(const Dict& dict, const std::string& key) {
@@ -266,11 +280,15 @@ class ProfileVisit {
 }  // namespace
 
 std::string canonicalJson(const Value& value) {
-  return toJson(value).dump(-1, ' ', false, json::error_handler_t::replace);
+  std::string out;
+  appendCanonical(out, value);
+  return out;
 }
 
 std::string canonicalJson(const Dict& dict) {
-  return dictJson(dict).dump(-1, ' ', false, json::error_handler_t::replace);
+  std::string out;
+  appendCanonical(out, dict);
+  return out;
 }
 
 void parseProfileRoot(Probe& probe, const Rules& rules, const Dict& inventory) {
