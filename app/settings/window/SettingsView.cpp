@@ -204,7 +204,9 @@ SettingsPaneContext SettingsView::paneContext() {
           .login = m_dependencies.login,
           .updater = m_dependencies.updater,
           .opener = m_dependencies.opener,
-          .confirmReset = [this] { confirmReset(); }};
+          .confirmReset = [this] { confirmReset(); },
+          .logFolder = m_dependencies.logFolder,
+          .appIcon = m_dependencies.appIcon};
 }
 
 void SettingsView::followSidebarWidth() {

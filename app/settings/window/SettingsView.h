@@ -32,9 +32,12 @@
 //
 // Main thread only; everything in SettingsViewDependencies must outlive the view.
 
+#include <QImage>
 #include <QPointer>
 #include <QUndoStack>
 #include <QWidget>
+#include <filesystem>
+#include <functional>
 
 #include "app/settings/SettingsSidebarView.h"
 #include "app/settings/logic/SettingsPane.h"
@@ -76,6 +79,9 @@ struct SettingsViewDependencies {
   SidebarScanState& scan;
   // The about entry's icon in the sidebar; empty: the window icon.
   SidebarAppIconSource sidebarIcon = {};
+  // The about pane's icon and the privacy pane's log folder; empty: the panes' own defaults.
+  std::function<QImage()> appIcon = {};
+  std::function<std::filesystem::path()> logFolder = {};
 };
 
 // The title of `pane` in `language`: a check's name from the catalog, else the bare identifier.

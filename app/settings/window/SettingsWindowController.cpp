@@ -96,7 +96,9 @@ void SettingsWindowController::attach() {
        .opener = m_dependencies.opener,
        .sidebarWidth = m_sidebarWidth,
        .scan = *m_scan,
-       .sidebarIcon = [icon = &m_dependencies.icon] { return icon->sidebarIcon(); }},
+       .sidebarIcon = [icon = &m_dependencies.icon] { return icon->sidebarIcon(); },
+       .appIcon = [icon = &m_dependencies.icon] { return icon->settingsAppIcon(); },
+       .logFolder = [logger = &m_dependencies.logger] { return logger->logDirectory(); }},
       m_window.get());
   m_window->layout()->addWidget(m_view);
 

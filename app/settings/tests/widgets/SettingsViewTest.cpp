@@ -112,6 +112,8 @@ TEST_F(SettingsViewTest, ACheckTheCatalogLacksIsTitledWithItsBareIdentifier) {
   EXPECT_EQ(view().titleLabel()->text(), "<b>nope</b>");
   EXPECT_EQ(view().titleLabel()->textFormat(), Qt::PlainText);
   EXPECT_EQ(window().windowTitle(), "<b>nope</b>");
+  // The general pane stands in for it.
+  EXPECT_NE(view().content()->findChild<QWidget*>("settings-language-picker"), nullptr);
 }
 
 TEST_F(SettingsViewTest, ALanguageChangeRebuildsTheViewButKeepsTheResetConfirmation) {
@@ -168,6 +170,31 @@ TEST_F(SettingsViewTest, ResetConfirmationCancelsWithEscapeAndResetsOnceOnConfir
   EXPECT_EQ(view().resetAlert(), nullptr);
   nextTurn();
   EXPECT_EQ(m_backend->clears(), 1);
+}
+
+// The panes get the window's icon, log folder and reset confirmation.
+TEST_F(SettingsViewTest, PanesActThroughTheWindow) {
+  controller().selection().select(SettingsPane::about());
+  controller().show();
+  nextTurn();
+  auto* icon = view().content()->findChild<QLabel*>("settings-about-icon");
+  ASSERT_NE(icon, nullptr);
+  EXPECT_FALSE(icon->pixmap().isNull());
+
+  controller().selection().select(SettingsPane::privacy());
+  nextTurn();
+  auto* logs = view().content()->findChild<QAbstractButton*>("settings-open-logs-folder");
+  ASSERT_NE(logs, nullptr);
+  logs->click();
+  ASSERT_FALSE(m_urls.opened().isEmpty());
+  EXPECT_EQ(m_urls.opened().last(),
+            QUrl::fromLocalFile(QString::fromStdString(m_log.logger().logDirectory().string())));
+
+  auto* reset = view().content()->findChild<QAbstractButton*>("settings-reinitialize-data");
+  ASSERT_NE(reset, nullptr);
+  reset->click();
+  ASSERT_NE(view().resetAlert(), nullptr);
+  EXPECT_TRUE(view().resetAlert()->isVisible());
 }
 
 TEST_F(SettingsViewTest, KeyboardMovesFocusTogglesAndGoesBack) {
