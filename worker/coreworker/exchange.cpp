@@ -234,7 +234,12 @@ std::string successResponse(std::int64_t id, const std::vector<Probe>& probes,
 }
 
 std::string serialisedRecord(const Probe& probe) {
+  // A row takes about 160 to 320 bytes: room for the usual record at once spares the copies (and
+  // the fresh pages) of growing a megabyte string by doubling.
+  constexpr std::size_t kRowRoom = 320;
+  constexpr std::size_t kRecordRoom = 1024;  // the record's own fields and counters
   std::string out;
+  out.reserve(kRecordRoom + probe.rows.size() * kRowRoom);
   appendProbeJson(out, probe);
   return out;
 }

@@ -84,7 +84,7 @@ Dict profileRecord(const Dict& item) {
     }
   }
   auto removal = item.find("spconfigprofile_RemovalDisallowed");
-  return Dict{
+  Dict record{
       {"ProfileUUID", uuid},
       {"ProfileIdentifier", identifier},
       {"ProfileDisplayName", str(item, {"_name"})},
@@ -92,8 +92,10 @@ Dict profileRecord(const Dict& item) {
       {"ProfileOrganization",
        str(item, {"spconfigprofile_organization", "spconfigprofile_profile_organization"})},
       {"ProfileInstallSource", str(item, {"spconfigprofile_install_source"})},
-      {"ProfileItems", std::move(payloads)},
   };
+  // Not in the list above: a list's elements are copied out of it, payload trees and all.
+  record.emplace("ProfileItems", std::move(payloads));
+  return record;
 }
 
 }  // namespace
