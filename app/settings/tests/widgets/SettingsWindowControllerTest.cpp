@@ -124,6 +124,16 @@ TEST_F(SettingsWindowControllerTest, CloseAndShowInOneTurnKeepsTheWindowLive) {
   EXPECT_EQ(modes("settings.close").size(), 1U);
   // The 880×620 window itself is kept.
   EXPECT_EQ(window().size(), SettingsWindowController::kInitialSize);
+
+  // Shown once more, it is built anew and follows the pane again.
+  controller().show();
+  nextTurn();
+  ASSERT_NE(controller().view(), nullptr);
+  EXPECT_EQ(window().windowTitle(), "Appearance");
+  controller().selection().select(SettingsPane::updates());
+  nextTurn();
+  EXPECT_EQ(window().windowTitle(), "Updates");
+  EXPECT_EQ(m_host.activationPolicy(), SettingsActivationPolicy::regular);
 }
 
 TEST_F(SettingsWindowControllerTest, ACreatorMayDropTheControllerWhenItCloses) {
