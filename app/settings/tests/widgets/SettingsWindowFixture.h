@@ -29,6 +29,7 @@ class SettingsWindowFixture : public shell::testing::ViewModelTest {
 
   ~SettingsWindowFixture() override {
     m_controller.reset();
+    shell::LocalizationManager::shared().setLanguage(contracts::AppLanguage::english);
     QApplication::setPalette(shell::lightPalette());
   }
 
@@ -58,8 +59,11 @@ class SettingsWindowFixture : public shell::testing::ViewModelTest {
     QCoreApplication::processEvents();
   }
 
+  // The panel's texts inside a check pane follow the shared manager, as the application's model
+  // does; both move together here.
   void setLanguage(contracts::AppLanguage language) {
     m_fakes.localization.setLanguage(language);
+    shell::LocalizationManager::shared().setLanguage(language);
     nextTurn();
   }
 
