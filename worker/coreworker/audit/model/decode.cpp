@@ -130,7 +130,7 @@ void walk(const Value& value, int depth, const std::function<void(const Dict&)>&
 
 std::string str(const Dict& dict, std::initializer_list<std::string_view> keys) {
   for (const auto key : keys) {
-    const auto it = dict.find(std::string(key));
+    const auto it = dict.find(key);
     if (it == dict.end()) continue;
     if (const auto* s = it->second.as<std::string>(); s != nullptr && !s->empty()) return *s;
   }

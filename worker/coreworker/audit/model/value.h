@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <variant>
@@ -13,8 +14,9 @@ namespace zorvan::worker {
 class Value;
 using Array = std::vector<Value>;
 // std::map keeps keys in byte order, which is the order every dictionary is visited in: the same
-// Mac then gives the same rows, identifiers and counters on every run.
-using Dict = std::map<std::string, Value>;
+// Mac then gives the same rows, identifiers and counters on every run. The transparent comparison
+// (the same order) lets a lookup by a string_view go without making a string of it.
+using Dict = std::map<std::string, Value, std::less<>>;
 
 struct Data {
   std::string bytes;
