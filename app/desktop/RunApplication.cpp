@@ -4,7 +4,6 @@
 
 #include <QApplication>
 #include <QDBusConnection>
-#include <QDir>
 #include <QSocketNotifier>
 #include <QStyleFactory>
 #include <chrono>
@@ -45,6 +44,7 @@
 #include "base/Files.h"
 #include "contracts/AppLogger.h"
 #include "contracts/Product.h"
+#include "contracts/UserHome.h"
 
 namespace zorvan::desktop {
 namespace {
@@ -114,8 +114,8 @@ int runApplication(int argc, char** argv) {
                 .urls = urls,
                 .sleepClock = sleepClock,
                 .backend = shell::AuditServiceBackend::makeDefault(logger),
-                .monitor = std::make_unique<shell::ChangeMonitor>(streams, scheduler, logger,
-                                                                  QDir::homePath().toStdString()),
+                .monitor = std::make_unique<shell::ChangeMonitor>(
+                    streams, scheduler, logger, contracts::userHomeDirectory().string()),
                 .stream = std::make_unique<shell::ActivityMonitor>(scheduler, logger),
             });
           },

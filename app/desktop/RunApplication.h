@@ -4,9 +4,11 @@
 // standard error that names "--diagnostics" and returns 1, where Qt would abort. When another
 // instance of this user runs (InstanceLock.h) it asks that one to reopen and returns 0, having
 // made no window and logged nothing. Otherwise it runs the Qt application (on xcb when no
-// platform is named and DISPLAY is set) until an honoured quit request ends it (QuitCoordinator.h:
-// SIGTERM, SIGHUP and SIGINT are such requests, logind's power-off honours every later one) and
-// returns its exit status. Main thread only.
+// platform is named and DISPLAY is set, Fusion style): the application delegate launches on the
+// first pass of the event loop over the production services (AppDelegate.h), another launch's
+// reopen shows the settings window, and an honoured quit request ends it (QuitCoordinator.h:
+// SIGTERM, SIGHUP and SIGINT are such requests, logind's power-off honours every later one). It
+// returns the exit status once the view model and its threads are gone. Main thread only.
 #pragma once
 
 namespace zorvan::desktop {
