@@ -6,7 +6,10 @@ ZORVAN_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 JOBS=$(nproc 2>/dev/null || echo 2)
 # The main build folder is shared by scripts/run and scripts/test, so both configure it alike:
 # different options would cost a full rebuild on the next command.
-MAIN_BUILD_OPTIONS=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DZORVAN_WERROR=ON)
+# Optimised as RelWithDebInfo, without its debug information: that is a third of the compile
+# time and most of the link time, and nothing here reads it.
+MAIN_BUILD_OPTIONS=(-DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -DNDEBUG"
+  "-DCMAKE_C_FLAGS_RELEASE=-O2 -DNDEBUG" -DZORVAN_WERROR=ON)
 
 install_packages() {
   local missing=() pkg
