@@ -64,8 +64,7 @@ TEST_F(PanesAccessibilityTest, Screenshots) {
   showEverything();
   // The application's own icon, from the repository, so the about pane shows what users see.
   const std::optional<QImage> icon =
-      shell::appIconImage(std::filesystem::path(__FILE__).parent_path() /
-                              "../../../desktop/resources" / shell::AppIcon::kMasterName,
+      shell::appIconImage(std::filesystem::path(ZORVAN_APP_RESOURCES) / shell::AppIcon::kMasterName,
                           196, QSizeF(98, 98));
   ASSERT_TRUE(icon.has_value());
   SettingsPaneContext withIcon = context();
