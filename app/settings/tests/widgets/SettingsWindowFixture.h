@@ -5,7 +5,7 @@
 // policy, and an application icon drawn from a master image written into a temporary folder.
 
 #include <QApplication>
-#include <QImage>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
@@ -22,9 +22,9 @@ namespace zorvan::settings::testing {
 class SettingsWindowFixture : public shell::testing::ViewModelTest {
  protected:
   SettingsWindowFixture() {
-    QImage master(512, 512, QImage::Format_ARGB32);
-    master.fill(QColor(40, 90, 200));
-    master.save(m_iconFolder.filePath(shell::AppIcon::kMasterName));
+    // The application's own icon, so the shots show what users see.
+    QFile::copy(QStringLiteral(ZORVAN_APP_RESOURCES "/") + shell::AppIcon::kMasterName,
+                m_iconFolder.filePath(shell::AppIcon::kMasterName));
   }
 
   ~SettingsWindowFixture() override {
