@@ -2,6 +2,7 @@
 
 #include <QLocale>
 
+#include "app/settings/logic/PaneRows.h"
 #include "app/shell/Placeholders.h"
 #include "app/shell/QtText.h"
 #include "app/shell/SettingsStrings.h"
@@ -16,10 +17,6 @@ using contracts::AppLanguage;
 QString auditText(std::string_view key, AppLanguage language) {
   return shell::toQString(
       contracts::AuditStrings::text(contracts::AuditStrings::values(), key, language));
-}
-
-QLocale languageLocale(AppLanguage language) {
-  return QLocale(shell::toQString(language.rawValue()));
 }
 
 // The accessible label joins the name and the state with a spaced em dash in every language.

@@ -1,6 +1,5 @@
 #include "app/settings/panes/GeneralPane.h"
 
-#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 #include "app/panel/SwitchButton.h"
@@ -17,11 +16,6 @@ namespace {
 
 using contracts::AppearanceMode;
 using contracts::AppLanguage;
-
-void setCheckedQuietly(QAbstractButton& button, bool checked) {
-  const QSignalBlocker quiet(button);
-  button.setChecked(checked);
-}
 
 panel::SwitchButton* formSwitch(const QString& text, const char* name, bool checked) {
   auto* button = new panel::SwitchButton(text);

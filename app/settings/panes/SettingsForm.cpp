@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
+#include <QSignalBlocker>
 #include <QStyle>
 
 #include "app/panel/LinkButton.h"
@@ -169,6 +170,11 @@ QPushButton* formButton(const QString& text, QWidget* parent) {
   auto* button = new QPushButton(withoutMnemonic(text), parent);
   button->setAccessibleName(text);
   return button;
+}
+
+void setCheckedQuietly(QAbstractButton& button, bool checked) {
+  const QSignalBlocker quiet(button);
+  button.setChecked(checked);
 }
 
 SettingsForm* addSettingsForm(QWidget& pane, const char* objectName) {

@@ -109,6 +109,8 @@ ToneLabel* formText(const QString& text, shell::TextStyle style, PaneTone tone,
                     QWidget* parent = nullptr);
 // A push button showing `text` literally, with `text` as its accessible name.
 QPushButton* formButton(const QString& text, QWidget* parent = nullptr);
+// Shows a model's value on a checkable control without acting on it again (no toggled()).
+void setCheckedQuietly(QAbstractButton& button, bool checked);
 // The pane's root: `pane` named `objectName`, filled by a new form, which is returned.
 SettingsForm* addSettingsForm(QWidget& pane, const char* objectName);
 // A link (a flat button) that hands `url` to `opener`, or `title` as plain text when there is no

@@ -1,13 +1,13 @@
 #include "app/settings/panes/SettingsProviderDetailView.h"
 
 #include <QFrame>
-#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 #include "app/panel/InspectionListView.h"
 #include "app/panel/SwitchButton.h"
 #include "app/panel/logic/AppViewModelMainPanel.h"
 #include "app/settings/panes/PaneText.h"
+#include "app/settings/panes/SettingsForm.h"
 #include "app/shell/AppViewModel.h"
 #include "app/shell/LocalizationManager.h"
 #include "app/shell/ProviderSettingsStore.h"
@@ -66,8 +66,7 @@ SettingsProviderDetailView::SettingsProviderDetailView(shell::Provider provider,
 SettingsProviderDetailView::~SettingsProviderDetailView() { delete m_list; }
 
 void SettingsProviderDetailView::refresh() {
-  const QSignalBlocker quiet(m_switch);
-  m_switch->setChecked(!m_settings.hidden().contains(m_provider.id));
+  setCheckedQuietly(*m_switch, !m_settings.hidden().contains(m_provider.id));
 }
 
 }  // namespace zorvan::settings

@@ -1,7 +1,5 @@
 #include "app/settings/panes/UpdatesPane.h"
 
-#include <QSignalBlocker>
-
 #include "app/panel/SwitchButton.h"
 #include "app/settings/logic/LongDateText.h"
 #include "app/settings/panes/PaneText.h"
@@ -29,10 +27,7 @@ UpdatesPane::UpdatesPane(const SettingsPaneContext& context, QWidget* parent)
   connect(automatic, &QAbstractButton::toggled, this,
           [&updater](bool on) { updater.setAutomaticallyChecksForUpdates(on); });
   connect(&updater, &shell::NativeUpdateController::automaticallyChecksForUpdatesChanged, automatic,
-          [automatic](bool on) {
-            const QSignalBlocker quiet(automatic);
-            automatic->setChecked(on);
-          });
+          [automatic](bool on) { setCheckedQuietly(*automatic, on); });
 
   QWidget* version = section->addRow(formText(
       shell::fillPlaceholders(text.settings("version"), {shell::toQString(Product::version())}),

@@ -1,18 +1,9 @@
 #include "app/settings/window/SettingsResetAlert.h"
 
 #include "app/settings/logic/PlainText.h"
-#include "app/shell/QtText.h"
-#include "app/shell/SettingsStrings.h"
-#include "contracts/AuditStrings.h"
+#include "app/settings/panes/PaneText.h"
 
 namespace zorvan::settings {
-namespace {
-
-QString auditText(std::string_view key, contracts::AppLanguage language) {
-  return shell::toQString(contracts::AuditStrings::text(key, language));
-}
-
-}  // namespace
 
 SettingsResetAlert::SettingsResetAlert(contracts::AppLanguage language, QWidget* parent)
     : QMessageBox(parent) {
@@ -34,13 +25,15 @@ SettingsResetAlert::SettingsResetAlert(contracts::AppLanguage language, QWidget*
 }
 
 void SettingsResetAlert::retranslate(contracts::AppLanguage language) {
-  const QString title = shell::SettingsStrings::text("reinitializeDataConfirmTitle", language);
+  const PaneText text(language);
+  const QString title = text.settings("reinitializeDataConfirmTitle");
   setWindowTitle(title);
   setText(title);
-  setInformativeText(auditText("clear_hint", language));
-  m_cancel->setText(withoutMnemonic(auditText("cancel", language)));
-  m_cancel->setAccessibleName(auditText("cancel", language));
-  const QString reset = shell::SettingsStrings::text("reinitializeDataConfirmButton", language);
+  setInformativeText(text.audit("clear_hint"));
+  const QString cancel = text.audit("cancel");
+  m_cancel->setText(withoutMnemonic(cancel));
+  m_cancel->setAccessibleName(cancel);
+  const QString reset = text.settings("reinitializeDataConfirmButton");
   m_reset->setText(withoutMnemonic(reset));
   m_reset->setAccessibleName(reset);
 }

@@ -14,6 +14,7 @@
 #include "app/settings/SettingsHistoryButtons.h"
 #include "app/settings/SettingsMaterials.h"
 #include "app/settings/SidebarResizeHandleView.h"
+#include "app/settings/logic/PaneRows.h"
 #include "app/settings/window/SettingsWindow.h"
 #include "app/shell/AppViewModel.h"
 #include "app/shell/Provider.h"
@@ -59,10 +60,6 @@ class ContentColumn final : public QWidget {
   QPointer<QWidget> m_content;
 };
 
-QLocale localeOf(contracts::AppLanguage language) {
-  return QLocale(shell::toQString(language.rawValue()));
-}
-
 }  // namespace
 
 QString settingsPaneTitle(const SettingsPane& pane, contracts::AppLanguage language) {
@@ -94,7 +91,7 @@ SettingsView::~SettingsView() = default;
 
 void SettingsView::build() {
   const contracts::AppLanguage language = m_dependencies.l10n.language();
-  setLocale(localeOf(language));
+  setLocale(languageLocale(language));
 
   m_body = new QWidget(this);
   auto* row = new QHBoxLayout(m_body);
