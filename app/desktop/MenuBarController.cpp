@@ -13,6 +13,7 @@
 
 #include "app/desktop/PopoverPlacement.h"
 #include "app/desktop/TextFieldFocus.h"
+#include "app/settings/logic/PlainText.h"
 #include "app/shell/SettingsStrings.h"
 
 namespace zorvan::desktop {
@@ -20,11 +21,6 @@ namespace {
 
 // A click that reaches the icon this soon after the popover closed is the press that closed it.
 constexpr qint64 kClosingClickMs = 300;
-
-QString menuText(const QString& text) {
-  QString escaped = text;
-  return escaped.replace(QLatin1Char('&'), QStringLiteral("&&"));
-}
 
 }  // namespace
 
@@ -120,13 +116,15 @@ void MenuBarController::showContextMenu() {
   const contracts::AppLanguage language = m_services.localization.language();
   auto* menu = new QMenu();
   menu->setObjectName(QStringLiteral("app-context"));
-  QAction* settings = menu->addAction(menuText(shell::SettingsStrings::text("settings", language)));
-  settings->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
-  connect(settings, &QAction::triggered, this, [this] { openSettings(); });
+  QAction* settingsAction = menu->addAction(
+      settings::withoutMnemonic(shell::SettingsStrings::text("settings", language)));
+  settingsAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
+  connect(settingsAction, &QAction::triggered, this, [this] { openSettings(); });
   menu->addSeparator();
-  QAction* quit = menu->addAction(menuText(shell::SettingsStrings::text("quit", language)));
-  quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
-  connect(quit, &QAction::triggered, this, &MenuBarController::quitFromMenuBar);
+  QAction* quitAction =
+      menu->addAction(settings::withoutMnemonic(shell::SettingsStrings::text("quit", language)));
+  quitAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+  connect(quitAction, &QAction::triggered, this, &MenuBarController::quitFromMenuBar);
   // Gone once dismissed: the next click on the icon reaches clicked() again.
   connect(menu, &QMenu::aboutToHide, menu, &QObject::deleteLater);
   m_contextMenu = menu;
@@ -280,10 +278,10 @@ void MenuBarController::buildMainMenu() {
   auto* application = new QMenu(QStringLiteral("Zorvan"));
   add(application, QStringLiteral("Zorvan"), QKeySequence(Qt::CTRL | Qt::Key_0),
       [this] { openPanel(); });
-  add(application, menuText(shell::SettingsStrings::text("settings", language)),
+  add(application, settings::withoutMnemonic(shell::SettingsStrings::text("settings", language)),
       QKeySequence(Qt::CTRL | Qt::Key_Comma), [this] { openSettings(); });
   application->addSeparator();
-  add(application, menuText(shell::SettingsStrings::text("quit", language)),
+  add(application, settings::withoutMnemonic(shell::SettingsStrings::text("quit", language)),
       QKeySequence(Qt::CTRL | Qt::Key_Q), [this] { closeSettingsFromAppMenu(); });
 
   // The standard editing commands act on whichever text field has the focus; their titles stay

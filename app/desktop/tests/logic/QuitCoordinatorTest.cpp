@@ -44,24 +44,30 @@ struct FakeHost final : QuitHost {
   }
 };
 
+// Each event line of the logger writing into `folder` as "<code> menu=<n>" (menu only where the
+// event has it).
+std::vector<std::string> loggedEvents(contracts::AppLogger& logger,
+                                      const std::filesystem::path& folder) {
+  logger.flush();
+  std::vector<std::string> events;
+  const auto file = folder / "events.log";
+  if (!std::filesystem::exists(file)) return events;
+  std::istringstream lines(zorvan::testing::readFile(file));
+  for (std::string line; std::getline(lines, line);) {
+    const auto code = line.find("\"code\":\"") + 8;
+    std::string event = line.substr(code, line.find('"', code) - code);
+    if (const auto menu = line.find("\"menu\":"); menu != std::string::npos) {
+      event += " menu=" + line.substr(menu + 7, 1);
+    }
+    events.push_back(event);
+  }
+  return events;
+}
+
 class QuitCoordinatorTest : public ::testing::Test {
  protected:
-  // Each event line as "<code> menu=<n>" (menu only where the event has it).
   std::vector<std::string> loggedEvents() {
-    m_logger.flush();
-    std::vector<std::string> events;
-    const auto file = m_folder / "events.log";
-    if (!std::filesystem::exists(file)) return events;
-    std::istringstream lines(zorvan::testing::readFile(file));
-    for (std::string line; std::getline(lines, line);) {
-      const auto code = line.find("\"code\":\"") + 8;
-      std::string event = line.substr(code, line.find('"', code) - code);
-      if (const auto menu = line.find("\"menu\":"); menu != std::string::npos) {
-        event += " menu=" + line.substr(menu + 7, 1);
-      }
-      events.push_back(event);
-    }
-    return events;
+    return desktop::loggedEvents(m_logger, m_folder.path());
   }
 
   std::unique_ptr<QuitCoordinator> make() {
@@ -126,10 +132,7 @@ TEST_F(QuitCoordinatorTest, TheMenuFlagOrAPowerOffHonoursAnyRequest) {
     std::vector<int> exits;
     QuitCoordinator coordinator(logger, flag, [&](int status) { exits.push_back(status); });
     FakeHost host;
-    host.logAtStop = [&] {
-      logger.flush();
-      return std::vector<std::string>(1);
-    };
+    host.logAtStop = [&] { return desktop::loggedEvents(logger, folder.path()); };
     if (c.host) coordinator.setHost(&host);
     if (c.menu) flag.set();
     if (c.powerOff) coordinator.powerOffAnnounced();
@@ -137,7 +140,8 @@ TEST_F(QuitCoordinatorTest, TheMenuFlagOrAPowerOffHonoursAnyRequest) {
     QCoreApplication::processEvents();  // the request
     QCoreApplication::processEvents();  // the stop it queued
     EXPECT_EQ(exits, std::vector<int>{0}) << c.menu << c.powerOff << c.host;
-    logger.flush();
+    EXPECT_EQ(desktop::loggedEvents(logger, folder.path()), c.events)
+        << c.menu << c.powerOff << c.host;
     const std::string log = zorvan::testing::readFile(folder / "events.log");
     EXPECT_EQ(log.find("\"app.stop\"") != std::string::npos, c.host);
     EXPECT_NE(log.find(std::string("\"menu\":") + (c.menu ? "1" : "0")), std::string::npos);

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QImage>
 #include <QPainter>
+#include <QPalette>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -55,6 +56,16 @@ Snapshot scanned(std::vector<Probe> probes) {
 
 QImage drawn(const TrayDrawingKey& key) { return trayIcon(key).pixmap(22, 22).toImage(); }
 
+bool hasOpaquePixelOf(const QImage& image, const QColor& colour) {
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      const QColor pixel = image.pixelColor(x, y);
+      if (pixel.alpha() == 255 && pixel.rgb() == colour.rgb()) return true;
+    }
+  }
+  return false;
+}
+
 TEST(TrayIcon, TierSymbolAndColourFollowTheScan) {
   struct Case {
     const char* what;
@@ -81,7 +92,12 @@ TEST(TrayIcon, TierSymbolAndColourFollowTheScan) {
       if (tier == kUnknownTier) {
         EXPECT_EQ(traySymbolName(tier), "shield");
         EXPECT_EQ(centre.alpha(), 0) << "an outline has an empty middle";
-        EXPECT_EQ(trayColor(key), trayColor({kUnknownTier, scheme}));
+        // The outline itself is drawn in the scheme's foreground colour.
+        const QColor foreground =
+            (scheme == ColorScheme::dark ? shell::darkPalette() : shell::lightPalette())
+                .color(QPalette::WindowText);
+        EXPECT_EQ(trayColor(key), foreground);
+        EXPECT_TRUE(hasOpaquePixelOf(image, foreground));
       } else {
         EXPECT_EQ(traySymbolName(tier), "shield.fill");
         EXPECT_EQ(centre.rgb(), trayColor(key).rgb());
