@@ -54,7 +54,11 @@ Result<std::string, std::error_code> readToEnd(int fd, std::size_t cap, std::siz
   bytes.reserve(std::min(most, sizeHint + 1));
   while (bytes.size() < most) {
     const std::size_t have = bytes.size();
-    const std::size_t want = std::min(kReadChunk, most - have);
+    // The room already reserved (the hinted size and the one byte that shows the end) first, and
+    // whole chunks only past it: growing by a chunk zeroes it, which costs a small file more
+    // than reading it.
+    const std::size_t room = bytes.capacity() > have ? bytes.capacity() - have : kReadChunk;
+    const std::size_t want = std::min(room, most - have);
     bytes.resize(have + want);
     const ssize_t n = ::read(fd, bytes.data() + have, want);
     if (n < 0) {

@@ -220,17 +220,12 @@ std::string joined(const std::vector<std::string>& pieces) {
 
 }  // namespace
 
-std::string successResponse(std::int64_t id, const std::vector<std::string>& records,
-                            std::string_view rulesVersion) {
-  return joined(successPieces(id, records, rulesVersion));
-}
-
 std::string successResponse(std::int64_t id, const std::vector<Probe>& probes,
                             std::string_view rulesVersion) {
   std::vector<std::string> records;
   records.reserve(probes.size());
   for (const Probe& probe : probes) records.push_back(serialisedRecord(probe));
-  return successResponse(id, records, rulesVersion);
+  return joined(successPieces(id, std::move(records), rulesVersion));
 }
 
 std::string serialisedRecord(const Probe& probe) {
@@ -299,10 +294,10 @@ int runCore(const RuleFileLookup& files, int in, int out, int err, const Host& h
     base::writeAll(err, "invalid bundled rules\n");
     return 2;
   }
-  return runCore(std::move(*rules), in, out, err, host);
+  return runCore(std::move(*rules), in, out, host);
 }
 
-int runCore(Rules rules, int in, int out, int, const Host& host) {
+int runCore(Rules rules, int in, int out, const Host& host) {
   const std::string input = readLimited(in, protocol::kMaxRequestBytes);
   for (const std::string& piece : answerPieces(input, std::move(rules), host)) {
     // Nobody reading is no one to answer: the rest is not tried.

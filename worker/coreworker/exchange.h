@@ -48,10 +48,7 @@ base::Result<ScanRequest, RequestFailure> readRequest(std::string_view input);
 std::string readLimited(int fd, std::size_t limit);
 
 std::string errorResponse(std::int64_t id, int code, std::string_view message);
-// The success line around records already written by serialisedRecord, in the order given.
-std::string successResponse(std::int64_t id, const std::vector<std::string>& records,
-                            std::string_view rulesVersion);
-// The same for whole records.
+// The success line around the probes' records, in the order given.
 std::string successResponse(std::int64_t id, const std::vector<Probe>& probes,
                             std::string_view rulesVersion);
 // One record in its wire form (answer_json.h).
@@ -67,8 +64,9 @@ using RuleFileLookup = std::function<std::optional<std::string_view>(std::string
 // on `err` and status 2, before the request is read), reads the request from `in`, writes the
 // answer to `out` and returns 0. The host's runner must outlive the call.
 int runCore(const RuleFileLookup& files, int in, int out, int err, const Host& host);
-// The same with rules already loaded (builtInRuleTables()): never fails before the request.
-int runCore(Rules rules, int in, int out, int err, const Host& host);
+// The same with rules already loaded (builtInRuleTables()): nothing can fail before the request,
+// so there is nothing to say on standard error.
+int runCore(Rules rules, int in, int out, const Host& host);
 
 // The whole exchange: request bytes in, response line out. `rules` starts as the built-in rules
 // and is replaced by a valid catalog from the request.

@@ -25,5 +25,5 @@ int main() {
   const SpawnRunner runner(host.home);
   host.runner = &runner;
 
-  return runCore(builtInRuleTables(), STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO, host);
+  return runCore(builtInRuleTables(), STDIN_FILENO, STDOUT_FILENO, host);
 }

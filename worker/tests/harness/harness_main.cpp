@@ -68,7 +68,7 @@ int main(int argc, char** argv) {
   if (!runner) return usage(runner.error());
   host.runner = runner->get();
 
-  const int status = runCore(builtInRuleTables(), STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO, host);
+  const int status = runCore(builtInRuleTables(), STDIN_FILENO, STDOUT_FILENO, host);
   for (const std::string& line : (*runner)->unanswered()) {
     std::fprintf(stderr, "unanswered: %s\n", line.c_str());
   }

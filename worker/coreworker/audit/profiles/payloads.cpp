@@ -3,6 +3,7 @@
 #include <charconv>
 #include <nlohmann/json.hpp>
 
+#include "base/Sha256.h"
 #include "worker/coreworker/audit/management/identity.h"
 #include "worker/coreworker/audit/model/answer_json.h"
 #include "worker/coreworker/audit/model/decode.h"
@@ -45,13 +46,8 @@ void appendCanonical(std::string& out, const Value& value) {
     void operator()(double d) const { out += json(d).dump(); }
     void operator()(const std::string& s) const { appendPlainJsonString(out, s); }
     void operator()(const Data& d) const {
-      static constexpr char kHex[] = "0123456789abcdef";
       out += '"';
-      for (char ch : d.bytes) {
-        const auto c = static_cast<unsigned char>(ch);
-        out += kHex[c >> 4];
-        out += kHex[c & 0xF];
-      }
+      out += base::hexEncode(d.bytes);
       out += '"';
     }
     void operator()(const Date& d) const { (*this)(d.seconds); }
