@@ -75,13 +75,10 @@ class TileButton final : public QAbstractButton {
     m_hovered = hovered;
     update();
   }
-  bool hovered() const { return m_hovered; }
+  const QString& id() const { return m_tile.id; }
 
  protected:
-  static QFont numberFont() {
-    QFont font = UITheme::systemFont(18, QFont::Bold);
-    return font;
-  }
+  static QFont numberFont() { return UITheme::systemFont(18, QFont::Bold); }
   static constexpr qreal kLabelSize = 10.5;
   static QFont labelFont() { return UITheme::systemFont(kLabelSize, QFont::Medium); }
   void enterEvent(QEnterEvent* event) override {
@@ -350,7 +347,7 @@ void ManagementOverviewView::hoverChanged() {
   if (m_page == nullptr) return;
   for (QAbstractButton* button : m_page->findChildren<QAbstractButton*>()) {
     if (auto* tile = dynamic_cast<TileButton*>(button)) {
-      tile->setHovered(m_hover.isHovered(tile->objectName().mid(15)));
+      tile->setHovered(m_hover.isHovered(tile->id()));
     }
   }
 }

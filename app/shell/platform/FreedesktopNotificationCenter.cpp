@@ -37,19 +37,15 @@ void FreedesktopNotificationCenter::requestAuthorization(AuthorizationCompletion
   assertMainThread();
   const QDBusMessage call =
       QDBusMessage::createMethodCall(kService, kPath, kInterface, "GetServerInformation");
-  // Parented to the centre: a reply that comes after the centre has gone finds no one to call.
-  auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call, m_timeoutMs), this);
-  connect(watcher, &QDBusPendingCallWatcher::finished, this,
-          [completion = std::move(completion)](QDBusPendingCallWatcher* finished) {
-            finished->deleteLater();
-            const QDBusPendingReply<QString, QString, QString, QString> reply = *finished;
-            NotificationAuthorization answer = NotificationAuthorization::granted;
-            if (reply.isError()) {
-              answer = noOwner(reply.error()) ? NotificationAuthorization::denied
-                                              : NotificationAuthorization::failed;
-            }
-            if (completion) completion(answer);
-          });
+  callAsync(call, [completion = std::move(completion)](const QDBusPendingCall& finished) {
+    const QDBusPendingReply<QString, QString, QString, QString> reply = finished;
+    NotificationAuthorization answer = NotificationAuthorization::granted;
+    if (reply.isError()) {
+      answer = noOwner(reply.error()) ? NotificationAuthorization::denied
+                                      : NotificationAuthorization::failed;
+    }
+    if (completion) completion(answer);
+  });
 }
 
 void FreedesktopNotificationCenter::add(const NotificationRequest& request,
@@ -57,17 +53,15 @@ void FreedesktopNotificationCenter::add(const NotificationRequest& request,
   assertMainThread();
   const QDBusMessage call =
       QDBusMessage::createMethodCall(kService, kPath, kInterface, "GetCapabilities");
-  auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call, m_timeoutMs), this);
-  connect(watcher, &QDBusPendingCallWatcher::finished, this,
-          [this, request, completion = std::move(completion)](QDBusPendingCallWatcher* finished) {
-            finished->deleteLater();
-            const QDBusPendingReply<QStringList> reply = *finished;
-            if (reply.isError()) {
-              if (completion) completion(failureOf(reply.error()));
-              return;
-            }
-            notify(request, reply.value().contains("body-markup"), completion);
-          });
+  callAsync(call,
+            [this, request, completion = std::move(completion)](const QDBusPendingCall& finished) {
+              const QDBusPendingReply<QStringList> reply = finished;
+              if (reply.isError()) {
+                if (completion) completion(failureOf(reply.error()));
+                return;
+              }
+              notify(request, reply.value().contains("body-markup"), completion);
+            });
 }
 
 void FreedesktopNotificationCenter::notify(const NotificationRequest& request, bool markup,
@@ -79,19 +73,27 @@ void FreedesktopNotificationCenter::notify(const NotificationRequest& request, b
   QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, "Notify");
   call << QString("Zorvan") << m_shown.value(request.identifier, 0u) << QString()
        << text(request.title) << text(request.body) << QStringList() << QVariantMap() << qint32(-1);
+  callAsync(call, [this, identifier = request.identifier,
+                   completion = std::move(completion)](const QDBusPendingCall& finished) {
+    const QDBusPendingReply<uint> reply = finished;
+    std::optional<NotificationFailure> failure;
+    if (reply.isError()) {
+      failure = failureOf(reply.error());
+    } else {
+      m_shown.insert(identifier, reply.value());
+    }
+    if (completion) completion(failure);
+  });
+}
+
+void FreedesktopNotificationCenter::callAsync(const QDBusMessage& call,
+                                              std::function<void(const QDBusPendingCall&)> handle) {
+  // Parented to the centre: a reply that comes after the centre has gone finds no one to call.
   auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call, m_timeoutMs), this);
   connect(watcher, &QDBusPendingCallWatcher::finished, this,
-          [this, identifier = request.identifier,
-           completion = std::move(completion)](QDBusPendingCallWatcher* finished) {
+          [handle = std::move(handle)](QDBusPendingCallWatcher* finished) {
             finished->deleteLater();
-            const QDBusPendingReply<uint> reply = *finished;
-            std::optional<NotificationFailure> failure;
-            if (reply.isError()) {
-              failure = failureOf(reply.error());
-            } else {
-              m_shown.insert(identifier, reply.value());
-            }
-            if (completion) completion(failure);
+            handle(*finished);
           });
 }
 

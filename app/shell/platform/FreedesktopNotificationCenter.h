@@ -15,8 +15,11 @@
 // so tests can use a private one. Main thread only.
 
 #include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCall>
 #include <QHash>
 #include <chrono>
+#include <functional>
 
 #include "app/shell/platform/UserNotificationCenter.h"
 
@@ -39,6 +42,9 @@ class FreedesktopNotificationCenter final : public UserNotificationCenter {
 
  private:
   void notify(const NotificationRequest& request, bool markup, AddCompletion completion);
+  // Sends `call` with the time limit; `handle` gets the finished call on the main thread, unless
+  // the centre has gone first.
+  void callAsync(const QDBusMessage& call, std::function<void(const QDBusPendingCall&)> handle);
 
   QDBusConnection m_bus;
   int m_timeoutMs;
