@@ -1,8 +1,8 @@
 // The signals through which the session ends a desktop program (SIGTERM, and SIGHUP when its
 // terminal or session goes) and SIGINT, turned into quit requests on the main thread: a handler
-// writes the signal's number into a self-pipe, and the event loop reads it and emits
-// quitRequested(kLogOut) once per batch of signals it finds there. Signals do not end the process
-// by themselves while an instance exists: the quit rules decide, and they honour this reason.
+// wakes a self-pipe, and the event loop drains it and emits quitRequested(kLogOut) once per batch
+// of signals it finds there. Signals do not end the process by themselves while an instance
+// exists: the quit rules decide, and they honour this reason.
 //
 // One instance at a time per process (the handler needs the pipe in a static); it must be made
 // on the main thread after the QCoreApplication. Destroying it restores the default actions.

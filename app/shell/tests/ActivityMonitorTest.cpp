@@ -281,9 +281,13 @@ TEST_F(ActivityMonitorTest, PassesOnOneActivityPerKindAndNameEveryFiveSeconds) {
                                             {"delivery", "mdmclient"},
                                             {"sync", "remotemanagementd"}}));
 
-  // stop() forgets the throttle: a new run passes the same activity at once.
+  // stop() forgets the throttle: a new run passes the same activity at once. The line is sent
+  // only once the old tool is gone and the new one runs, or the old one could still read it.
+  const pid_t oldTool = waitForPid();
   monitor->stop();
+  ASSERT_TRUE(waitUntil([&] { return ::kill(oldTool, 0) != 0; }));
   monitor->start();
+  waitForPid();
   sendAndSettle({{"mdmclient", "InstallProfile"}}, 6);
   monitor->stop();
   ::close(writer);
