@@ -71,6 +71,32 @@ bool hasLeadingZeroInteger(std::string_view xml) {
   return false;
 }
 
+// A <date> that is not YYYY-MM-DDTHH:MM:SSZ with every field in its range: libplist and our reader
+// normalise out-of-range fields (hour 62, a year past 9999) to different instants, and no real
+// property list holds such a date.
+bool hasUnusualDate(std::string_view xml) {
+  const auto field = [](std::string_view text, std::size_t at, int least, int most) {
+    const int value = (text[at] - '0') * 10 + (text[at + 1] - '0');
+    return value >= least && value <= most;
+  };
+  for (std::size_t at = xml.find("<date>"); at != std::string_view::npos;
+       at = xml.find("<date>", at + 1)) {
+    const std::size_t end = xml.find("</date>", at);
+    if (end == std::string_view::npos) return true;
+    const std::string_view date = xml.substr(at + 6, end - at - 6);
+    if (date.size() != 20) return true;
+    for (std::size_t i = 0; i < date.size(); ++i) {
+      const char expected = "dddd-dd-ddTdd:dd:ddZ"[i];
+      if (expected == 'd' ? (date[i] < '0' || date[i] > '9') : date[i] != expected) return true;
+    }
+    if (!field(date, 5, 1, 12) || !field(date, 8, 1, 31) || !field(date, 11, 0, 23) ||
+        !field(date, 14, 0, 59) || !field(date, 17, 0, 59)) {
+      return true;
+    }
+  }
+  return false;
+}
+
 // A processing instruction or document type declaration with an odd number of quotes before its
 // first ">": libplist skips quoted stretches there and its pre-pass did not, so the two halves of
 // the old reader saw different documents. No real property list looks like that.
@@ -94,7 +120,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto old = parseXmlPropertyListWithLibplist(input);
   if (quotesSpanADeclaration(input)) return 0;
   if (ours.ok() && old.ok()) {
-    if (!same(*ours, *old) && !hasLeadingZeroInteger(input)) std::abort();
+    if (!same(*ours, *old) && !hasLeadingZeroInteger(input) && !hasUnusualDate(input)) {
+      std::abort();
+    }
   } else if (!ours.ok() && old.ok()) {
     if (!mendedError(ours.error())) std::abort();
   } else if (ours.ok() && !old.ok()) {
