@@ -3,7 +3,8 @@
 set -euo pipefail
 
 ZORVAN_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-JOBS=$(nproc 2>/dev/null || echo 2)
+# ZORVAN_JOBS caps the parallel jobs when other work shares the machine.
+JOBS=${ZORVAN_JOBS:-$(nproc 2>/dev/null || echo 2)}
 # The main build folder is shared by scripts/run and scripts/test, so both configure it alike:
 # different options would cost a full rebuild on the next command.
 # Optimised as RelWithDebInfo, without its debug information: that is a third of the compile
