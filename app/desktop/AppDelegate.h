@@ -27,8 +27,8 @@
 #include "app/desktop/MenuBarController.h"
 #include "app/desktop/QuitCoordinator.h"
 #include "app/desktop/SystemVersion.h"
-#include "app/shell/AppViewModel.h"
 #include "app/shell/platform/PowerEvents.h"
+#include "app/shell/viewmodel/AppViewModel.h"
 #include "contracts/AppLogger.h"
 
 namespace zorvan::desktop {

@@ -14,7 +14,7 @@
 #include "app/desktop/PopoverPlacement.h"
 #include "app/desktop/TextFieldFocus.h"
 #include "app/settings/logic/PlainText.h"
-#include "app/shell/SettingsStrings.h"
+#include "app/shell/text/SettingsStrings.h"
 
 namespace zorvan::desktop {
 namespace {

@@ -47,10 +47,10 @@
 #include "app/desktop/CoalescedCall.h"
 #include "app/desktop/SettingsWindow.h"
 #include "app/desktop/TrayIcon.h"
-#include "app/shell/AppViewModel.h"
-#include "app/shell/AppearanceManager.h"
-#include "app/shell/LocalizationManager.h"
-#include "app/shell/QuitFlag.h"
+#include "app/shell/managers/AppearanceManager.h"
+#include "app/shell/managers/LocalizationManager.h"
+#include "app/shell/runtime/QuitFlag.h"
+#include "app/shell/viewmodel/AppViewModel.h"
 #include "contracts/AppLogger.h"
 
 class QAction;

@@ -3,7 +3,7 @@
 #include "app/desktop/ActivationState.h"
 #include "app/settings/window/SettingsWindowController.h"
 #include "app/settings/window/SettingsWindowHost.h"
-#include "app/shell/UrlOpener.h"
+#include "app/shell/viewmodel/UrlOpener.h"
 
 namespace zorvan::desktop {
 namespace {

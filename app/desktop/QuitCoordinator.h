@@ -21,7 +21,7 @@
 #include <optional>
 
 #include "app/desktop/QuitRules.h"
-#include "app/shell/QuitFlag.h"
+#include "app/shell/runtime/QuitFlag.h"
 #include "contracts/AppLogger.h"
 
 namespace zorvan::desktop {

@@ -3,7 +3,7 @@
 #include <QPixmap>
 
 #include "app/panel/logic/UITheme.h"
-#include "app/shell/symbols/Symbols.h"
+#include "app/shell/icons/Symbols.h"
 #include "contracts/AuditStrings.h"
 
 namespace zorvan::desktop {

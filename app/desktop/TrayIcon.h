@@ -17,7 +17,7 @@
 #include <QIcon>
 #include <QString>
 
-#include "app/shell/AppearancePalettes.h"
+#include "app/shell/managers/AppearancePalettes.h"
 #include "auditcore/Snapshot.h"
 #include "contracts/AppLanguage.h"
 

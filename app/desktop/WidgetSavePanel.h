@@ -5,7 +5,7 @@
 
 #include <QPointer>
 
-#include "app/shell/SavePanel.h"
+#include "app/shell/viewmodel/SavePanel.h"
 
 class QFileDialog;
 

@@ -16,9 +16,9 @@
 #include "app/panel/logic/GlassSurface.h"
 #include "app/panel/logic/PlainToolTip.h"
 #include "app/panel/logic/UITheme.h"
-#include "app/shell/LocalizationManager.h"
-#include "app/shell/QtText.h"
-#include "app/shell/symbols/Symbols.h"
+#include "app/shell/icons/Symbols.h"
+#include "app/shell/managers/LocalizationManager.h"
+#include "app/shell/text/QtText.h"
 
 namespace zorvan::panel {
 

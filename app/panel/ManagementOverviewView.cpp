@@ -16,8 +16,8 @@
 #include "app/panel/logic/GlassSurface.h"
 #include "app/panel/logic/PlainToolTip.h"
 #include "app/panel/logic/UITheme.h"
-#include "app/shell/LocalizationManager.h"
-#include "app/shell/symbols/Symbols.h"
+#include "app/shell/icons/Symbols.h"
+#include "app/shell/managers/LocalizationManager.h"
 
 namespace zorvan::panel {
 

@@ -20,9 +20,9 @@
 #include "app/panel/StyledLabel.h"
 #include "app/panel/SummaryCard.h"
 #include "app/panel/logic/SummaryCardModel.h"
-#include "app/shell/LocalizationManager.h"
-#include "app/shell/QtText.h"
-#include "app/shell/symbols/Symbols.h"
+#include "app/shell/icons/Symbols.h"
+#include "app/shell/managers/LocalizationManager.h"
+#include "app/shell/text/QtText.h"
 
 namespace zorvan::panel {
 namespace {

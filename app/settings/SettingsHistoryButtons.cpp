@@ -6,8 +6,8 @@
 #include <QKeySequence>
 #include <vector>
 
-#include "app/shell/SettingsStrings.h"
-#include "app/shell/symbols/Symbols.h"
+#include "app/shell/icons/Symbols.h"
+#include "app/shell/text/SettingsStrings.h"
 
 namespace zorvan::settings {
 namespace {

@@ -6,8 +6,8 @@
 #include <QPainterPath>
 #include <QPointer>
 
-#include "app/shell/AppearancePalettes.h"
-#include "app/shell/TextStyles.h"
+#include "app/shell/managers/AppearancePalettes.h"
+#include "app/shell/text/TextStyles.h"
 
 namespace zorvan::settings {
 namespace {

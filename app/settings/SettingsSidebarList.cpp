@@ -6,7 +6,7 @@
 #include <QPainter>
 
 #include "app/settings/logic/PlainText.h"
-#include "app/shell/SettingsStrings.h"
+#include "app/shell/text/SettingsStrings.h"
 
 namespace zorvan::settings {
 namespace {

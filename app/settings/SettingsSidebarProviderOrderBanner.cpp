@@ -6,8 +6,8 @@
 
 #include "app/settings/logic/PlainText.h"
 #include "app/settings/logic/SidebarRowPainter.h"
-#include "app/shell/SettingsStrings.h"
-#include "app/shell/TextStyles.h"
+#include "app/shell/text/SettingsStrings.h"
+#include "app/shell/text/TextStyles.h"
 
 namespace zorvan::settings {
 namespace {

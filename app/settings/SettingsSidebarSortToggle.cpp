@@ -5,7 +5,7 @@
 
 #include "app/settings/logic/PlainText.h"
 #include "app/settings/logic/SidebarRowPainter.h"
-#include "app/shell/SettingsStrings.h"
+#include "app/shell/text/SettingsStrings.h"
 
 namespace zorvan::settings {
 namespace {

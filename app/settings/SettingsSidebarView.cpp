@@ -5,7 +5,7 @@
 #include <QVBoxLayout>
 
 #include "app/settings/logic/PlainText.h"
-#include "app/shell/SettingsStrings.h"
+#include "app/shell/text/SettingsStrings.h"
 
 namespace zorvan::settings {
 namespace {

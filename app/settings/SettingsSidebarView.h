@@ -32,8 +32,8 @@
 #include "app/settings/logic/SettingsSidebarModel.h"
 #include "app/settings/logic/SidebarRowPainter.h"
 #include "app/settings/logic/SidebarScanState.h"
-#include "app/shell/LocalizationManager.h"
-#include "app/shell/ProviderSettingsStore.h"
+#include "app/shell/managers/LocalizationManager.h"
+#include "app/shell/preferences/ProviderSettingsStore.h"
 
 class QVBoxLayout;
 

@@ -3,7 +3,7 @@
 #include <QStringList>
 #include <chrono>
 
-#include "app/shell/QtText.h"
+#include "app/shell/text/QtText.h"
 
 namespace zorvan::panel {
 

@@ -9,7 +9,7 @@
 
 #include "app/panel/logic/PanelTextKeys.h"
 #include "app/panel/logic/UITheme.h"
-#include "app/shell/QtText.h"
+#include "app/shell/text/QtText.h"
 
 namespace zorvan::panel {
 namespace {

@@ -28,7 +28,7 @@
 
 #include "app/panel/logic/GlassSurface.h"
 #include "app/panel/logic/InspectionCardModel.h"
-#include "app/shell/symbols/Symbols.h"
+#include "app/shell/icons/Symbols.h"
 
 class QPainter;
 

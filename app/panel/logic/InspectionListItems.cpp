@@ -2,7 +2,7 @@
 
 #include <QLocale>
 
-#include "app/shell/QtText.h"
+#include "app/shell/text/QtText.h"
 
 namespace zorvan::panel {
 

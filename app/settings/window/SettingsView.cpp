@@ -16,10 +16,10 @@
 #include "app/settings/SidebarResizeHandleView.h"
 #include "app/settings/logic/PaneRows.h"
 #include "app/settings/window/SettingsWindow.h"
-#include "app/shell/AppViewModel.h"
-#include "app/shell/Provider.h"
-#include "app/shell/QtText.h"
-#include "app/shell/TextStyles.h"
+#include "app/shell/preferences/Provider.h"
+#include "app/shell/text/QtText.h"
+#include "app/shell/text/TextStyles.h"
+#include "app/shell/viewmodel/AppViewModel.h"
 #include "contracts/AuditStrings.h"
 
 namespace zorvan::settings {

@@ -5,14 +5,14 @@
 #include <QVBoxLayout>
 
 #include "app/settings/window/AppViewModelSidebarScanState.h"
-#include "app/shell/AppIcon.h"
-#include "app/shell/AppViewModel.h"
-#include "app/shell/AppearanceManager.h"
-#include "app/shell/LaunchAtLoginManager.h"
-#include "app/shell/LocalizationManager.h"
-#include "app/shell/NativeUpdateController.h"
-#include "app/shell/Provider.h"
-#include "app/shell/SettingsPreferences.h"
+#include "app/shell/icons/AppIcon.h"
+#include "app/shell/installation/LaunchAtLoginManager.h"
+#include "app/shell/installation/NativeUpdateController.h"
+#include "app/shell/managers/AppearanceManager.h"
+#include "app/shell/managers/LocalizationManager.h"
+#include "app/shell/preferences/Provider.h"
+#include "app/shell/preferences/SettingsPreferences.h"
+#include "app/shell/viewmodel/AppViewModel.h"
 #include "contracts/AppLogger.h"
 
 namespace zorvan::settings {

@@ -7,7 +7,7 @@
 #include <QSocketNotifier>
 #include <cstdint>
 
-#include "app/shell/MainThread.h"
+#include "app/shell/runtime/MainThread.h"
 
 namespace zorvan::shell {
 

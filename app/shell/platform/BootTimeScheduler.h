@@ -17,7 +17,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/shell/Scheduler.h"
+#include "app/shell/monitors/Scheduler.h"
 #include "base/UniqueFd.h"
 
 class QSocketNotifier;

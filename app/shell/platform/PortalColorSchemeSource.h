@@ -13,7 +13,7 @@
 #include <QDBusConnection>
 #include <QDBusVariant>
 
-#include "app/shell/ColorSchemeSource.h"
+#include "app/shell/managers/ColorSchemeSource.h"
 
 namespace zorvan::shell {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "app/shell/LaunchAtLoginManager.h"
-#include "app/shell/MemoryPreferences.h"
+#include "app/shell/installation/LaunchAtLoginManager.h"
+#include "app/shell/testing/MemoryPreferences.h"
 #include "app/shell/tests/MonitorTestSupport.h"
 
 namespace zorvan::shell {

@@ -13,12 +13,12 @@
 #include <string>
 #include <vector>
 
-#include "app/shell/AppViewModel.h"
-#include "app/shell/FakeScanBackend.h"
-#include "app/shell/FakeScheduler.h"
-#include "app/shell/MemoryFileEventStreams.h"
-#include "app/shell/MemoryPreferences.h"
+#include "app/shell/testing/FakeScanBackend.h"
+#include "app/shell/testing/FakeScheduler.h"
+#include "app/shell/testing/MemoryFileEventStreams.h"
+#include "app/shell/testing/MemoryPreferences.h"
 #include "app/shell/tests/MonitorTestSupport.h"
+#include "app/shell/viewmodel/AppViewModel.h"
 
 namespace zorvan::shell::testing {
 

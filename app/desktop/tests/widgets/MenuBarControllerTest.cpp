@@ -9,7 +9,7 @@
 #include <QTest>
 
 #include "app/desktop/tests/widgets/TrayTestSupport.h"
-#include "app/shell/SettingsStrings.h"
+#include "app/shell/text/SettingsStrings.h"
 
 namespace zorvan::desktop::testing {
 namespace {

@@ -20,8 +20,8 @@
 #include "app/desktop/ActivationState.h"
 #include "app/desktop/MenuBarController.h"
 #include "app/desktop/SettingsWindow.h"
-#include "app/shell/AppearanceManager.h"
-#include "app/shell/MemoryRelief.h"
+#include "app/shell/managers/AppearanceManager.h"
+#include "app/shell/runtime/MemoryRelief.h"
 #include "app/shell/tests/ViewModelTestSupport.h"
 
 namespace zorvan::desktop::testing {

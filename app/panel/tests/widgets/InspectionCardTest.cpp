@@ -13,7 +13,7 @@
 #include "app/panel/InspectionCard.h"
 #include "app/panel/tests/PanelTestSupport.h"
 #include "app/panel/tests/widgets/AccessibilityWalk.h"
-#include "app/shell/AppearancePalettes.h"
+#include "app/shell/managers/AppearancePalettes.h"
 #include "contracts/AuditStrings.h"
 
 namespace zorvan::panel {

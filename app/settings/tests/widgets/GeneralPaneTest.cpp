@@ -7,7 +7,7 @@
 #include "app/settings/SettingsMenuPicker.h"
 #include "app/settings/SettingsSegmentedControl.h"
 #include "app/settings/tests/widgets/PaneTestSupport.h"
-#include "app/shell/SettingsStrings.h"
+#include "app/shell/text/SettingsStrings.h"
 
 namespace zorvan::settings::testing {
 namespace {

@@ -5,8 +5,8 @@
 
 #include "app/settings/SettingsHistoryButtons.h"
 #include "app/settings/tests/SettingsTestSupport.h"
-#include "app/shell/MemoryPreferences.h"
-#include "app/shell/SettingsStrings.h"
+#include "app/shell/testing/MemoryPreferences.h"
+#include "app/shell/text/SettingsStrings.h"
 
 namespace zorvan::settings {
 namespace {

@@ -10,7 +10,7 @@
 #include "app/settings/logic/PlainText.h"
 #include "app/settings/tests/widgets/SidebarTestWindow.h"
 #include "app/settings/tests/widgets/WidgetTestSupport.h"
-#include "app/shell/SettingsStrings.h"
+#include "app/shell/text/SettingsStrings.h"
 
 namespace zorvan::settings {
 namespace {

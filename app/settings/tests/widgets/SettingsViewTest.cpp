@@ -12,8 +12,8 @@
 #include "app/settings/tests/widgets/SettingsWindowFixture.h"
 #include "app/settings/tests/widgets/WidgetTestSupport.h"
 #include "app/settings/window/SettingsView.h"
-#include "app/shell/QtText.h"
-#include "app/shell/SettingsStrings.h"
+#include "app/shell/text/QtText.h"
+#include "app/shell/text/SettingsStrings.h"
 #include "contracts/AuditStrings.h"
 
 namespace zorvan::settings {

@@ -10,9 +10,9 @@
 #include <QGuiApplication>
 #include <QTest>
 
-#include "app/shell/AppearanceManager.h"
-#include "app/shell/MemoryPreferences.h"
+#include "app/shell/managers/AppearanceManager.h"
 #include "app/shell/platform/PortalColorSchemeSource.h"
+#include "app/shell/testing/MemoryPreferences.h"
 #include "app/shell/tests/TestMain.h"
 
 namespace zorvan::shell {
