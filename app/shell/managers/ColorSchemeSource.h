@@ -2,7 +2,7 @@
 
 // Where the desktop says which colour scheme the user prefers, for the "system" appearance.
 // Implementations: PortalColorSchemeSource (the desktop portal, platform/) and the in-memory
-// MemoryColorSchemeSource below. Main thread only.
+// MemoryColorSchemeSource (testing/). Main thread only.
 
 #include <QObject>
 #include <optional>
@@ -23,23 +23,6 @@ class ColorSchemeSource : public QObject {
  signals:
   // preferredScheme() may have changed.
   void preferredSchemeChanged();
-};
-
-// A preference set by hand: the fake for tests.
-class MemoryColorSchemeSource final : public ColorSchemeSource {
-  Q_OBJECT
-
- public:
-  using ColorSchemeSource::ColorSchemeSource;
-
-  std::optional<ColorScheme> preferredScheme() const override { return m_scheme; }
-  void setPreferredScheme(std::optional<ColorScheme> scheme) {
-    m_scheme = scheme;
-    emit preferredSchemeChanged();
-  }
-
- private:
-  std::optional<ColorScheme> m_scheme;
 };
 
 }  // namespace zorvan::shell

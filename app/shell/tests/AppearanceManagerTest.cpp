@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "app/shell/managers/AppearanceManager.h"
+#include "app/shell/testing/MemoryColorSchemeSource.h"
 #include "app/shell/testing/MemoryPreferences.h"
 #include "app/shell/tests/TestMain.h"
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/shell/installation/LaunchAtLoginManager.h"
+#include "app/shell/testing/MemoryLoginItemService.h"
 #include "app/shell/testing/MemoryPreferences.h"
 #include "app/shell/tests/MonitorTestSupport.h"
 

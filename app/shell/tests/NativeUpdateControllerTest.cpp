@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/shell/installation/NativeUpdateController.h"
+#include "app/shell/testing/FakeUpdateFramework.h"
 #include "app/shell/testing/MemoryPreferences.h"
 #include "app/shell/tests/MonitorTestSupport.h"
 

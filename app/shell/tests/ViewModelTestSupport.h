@@ -15,8 +15,13 @@
 
 #include "app/shell/testing/FakeScanBackend.h"
 #include "app/shell/testing/FakeScheduler.h"
+#include "app/shell/testing/MemoryErrorPresenter.h"
 #include "app/shell/testing/MemoryFileEventStreams.h"
+#include "app/shell/testing/MemoryPowerEvents.h"
 #include "app/shell/testing/MemoryPreferences.h"
+#include "app/shell/testing/MemorySavePanel.h"
+#include "app/shell/testing/MemoryUrlOpener.h"
+#include "app/shell/testing/MemoryUserNotificationCenter.h"
 #include "app/shell/tests/MonitorTestSupport.h"
 #include "app/shell/viewmodel/AppViewModel.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 // Where the user picks the file an export is saved to: a small seam over the desktop's save
-// dialog. The desktop layer provides the dialog; MemorySavePanel below is the fake for tests.
+// dialog. The desktop layer provides the dialog; MemorySavePanel (testing/) is the fake for tests.
 //
 // begin() shows the panel without blocking and returns at once. `done` runs exactly once, on the
 // main thread from the event loop (never inside begin()), with the chosen file, or with none when
@@ -13,8 +13,6 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
-#include <utility>
-#include <vector>
 
 namespace zorvan::shell {
 
@@ -42,35 +40,6 @@ class SavePanel {
   virtual ~SavePanel() = default;
 
   virtual void begin(const QString& proposedName, const ContentType& type, Completion done) = 0;
-};
-
-// The fake: records each panel and leaves it open until the test answers it.
-class MemorySavePanel final : public SavePanel {
- public:
-  struct Shown {
-    QString proposedName;
-    ContentType type;
-  };
-
-  void begin(const QString& proposedName, const ContentType& type, Completion done) override {
-    m_shown.push_back({proposedName, type});
-    m_open.push_back(std::move(done));
-  }
-
-  const std::vector<Shown>& shown() const { return m_shown; }
-  std::size_t openCount() const { return m_open.size(); }
-  // Answers the oldest open panel; false when none is open.
-  bool answer(std::optional<std::filesystem::path> file) {
-    if (m_open.empty()) return false;
-    Completion done = std::move(m_open.front());
-    m_open.erase(m_open.begin());
-    done(std::move(file));
-    return true;
-  }
-
- private:
-  std::vector<Shown> m_shown;
-  std::vector<Completion> m_open;
 };
 
 }  // namespace zorvan::shell

@@ -1,11 +1,10 @@
 #pragma once
 
 // Hands a link to the desktop to open (a settings pane, a web page). DesktopUrlOpener goes through
-// QDesktopServices; MemoryUrlOpener records the links for tests. open() does not block and
-// answers whether the desktop took the link. Main thread only.
+// QDesktopServices; MemoryUrlOpener (testing/) records the links for tests. open() does not block
+// and answers whether the desktop took the link. Main thread only.
 
 #include <QDesktopServices>
-#include <QList>
 #include <QUrl>
 
 namespace zorvan::shell {
@@ -20,19 +19,6 @@ class UrlOpener {
 class DesktopUrlOpener final : public UrlOpener {
  public:
   bool open(const QUrl& url) override { return QDesktopServices::openUrl(url); }
-};
-
-class MemoryUrlOpener final : public UrlOpener {
- public:
-  bool open(const QUrl& url) override {
-    m_opened.append(url);
-    return true;
-  }
-
-  const QList<QUrl>& opened() const { return m_opened; }
-
- private:
-  QList<QUrl> m_opened;
 };
 
 }  // namespace zorvan::shell

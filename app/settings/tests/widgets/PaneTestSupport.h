@@ -16,6 +16,9 @@
 #include "app/settings/tests/SettingsTestSupport.h"
 #include "app/shell/installation/LaunchAtLoginManager.h"
 #include "app/shell/managers/AppearanceManager.h"
+#include "app/shell/testing/FakeUpdateFramework.h"
+#include "app/shell/testing/MemoryLoginItemService.h"
+#include "app/shell/testing/MemoryUrlOpener.h"
 #include "app/shell/tests/ViewModelTestSupport.h"
 #include "app/shell/text/QtText.h"
 

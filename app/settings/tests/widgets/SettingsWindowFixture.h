@@ -15,6 +15,7 @@
 #include "app/shell/installation/LaunchAtLoginManager.h"
 #include "app/shell/managers/AppearanceManager.h"
 #include "app/shell/platform/LoginItemService.h"
+#include "app/shell/testing/MemoryLoginItemService.h"
 #include "app/shell/tests/ViewModelTestSupport.h"
 
 namespace zorvan::settings::testing {

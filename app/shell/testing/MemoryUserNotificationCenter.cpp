@@ -1,4 +1,4 @@
-#include "app/shell/platform/UserNotificationCenter.h"
+#include "app/shell/testing/MemoryUserNotificationCenter.h"
 
 #include <QMetaObject>
 
