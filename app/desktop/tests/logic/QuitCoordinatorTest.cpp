@@ -148,5 +148,41 @@ TEST_F(QuitCoordinatorTest, TheMenuFlagOrAPowerOffHonoursAnyRequest) {
   }
 }
 
+// An X11 session manager ends the session with a commit-data request and then "die", which Qt
+// delivers as a QEvent::Quit sent at once: that quit is a log-out. Without the request, a quit
+// stays a request without a reason.
+TEST(QuitCoordinatorSessionTest, AQuitAfterTheSessionManagersCommitRequestIsALogOut) {
+  struct Case {
+    const char* what;
+    bool commitRequested;
+    std::vector<std::string> calls;
+    std::vector<int> exits;
+    std::vector<std::string> events;
+  };
+  const std::vector<Case> cases = {
+      {"a quit alone", false, {"closeSettingsWindow"}, {}, {"app.quit_request menu=0"}},
+      {"commit data, then quit", true, {"stopModel"}, {0}, {"app.quit_request menu=0", "app.stop"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    zorvan::testing::TempFolder folder;
+    contracts::AppLogger logger(folder.path());
+    shell::QuitFlag flag;
+    std::vector<int> exits;
+    QuitCoordinator coordinator(logger, flag, [&](int status) { exits.push_back(status); });
+    FakeHost host;
+    host.settingsOpen = true;
+    host.logAtStop = [&] { return desktop::loggedEvents(logger, folder.path()); };
+    coordinator.setHost(&host);
+    if (c.commitRequested) coordinator.sessionCommitRequested();
+    QEvent quit(QEvent::Quit);
+    QCoreApplication::sendEvent(QCoreApplication::instance(), &quit);
+    QCoreApplication::processEvents();  // the stop, when one was queued
+    EXPECT_EQ(host.calls, c.calls);
+    EXPECT_EQ(exits, c.exits);
+    EXPECT_EQ(desktop::loggedEvents(logger, folder.path()), c.events);
+  }
+}
+
 }  // namespace
 }  // namespace zorvan::desktop
