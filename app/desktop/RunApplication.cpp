@@ -41,6 +41,7 @@
 #include "app/shell/platform/FreedesktopNotificationCenter.h"
 #include "app/shell/platform/InotifyEventStream.h"
 #include "app/shell/platform/LogindPowerEvents.h"
+#include "app/shell/platform/PortalReduceMotion.h"
 #include "base/Files.h"
 #include "contracts/AppLogger.h"
 #include "contracts/Product.h"
@@ -90,6 +91,7 @@ int runApplication(int argc, char** argv) {
   WidgetErrorPresenter errors;
   shell::DesktopUrlOpener urls;
   shell::BootTimeScheduler sleepClock;
+  shell::PortalReduceMotion motion(QDBusConnection::sessionBus());
   shell::QtScheduler scheduler;
   shell::InotifyEventStreams streams(scheduler);
   ActivationState activation;
@@ -132,7 +134,7 @@ int runApplication(int argc, char** argv) {
                     .makePanel = [](shell::AppViewModel& panelModel) -> std::unique_ptr<QWidget> {
                       return panel::MainPanelView::create(panelModel, panel::PanelTab::overview);
                     },
-                    .makeSettings = productionSettings(),
+                    .makeSettings = productionSettings([&motion] { return motion.reduceMotion(); }),
                     .releaseSettingsIcons = [] { shell::AppIcon::shared().releaseSettingsIcons(); },
                     .relieveMemory = shell::relieveMemoryPressure,
                     .requestQuit = [] { QCoreApplication::quit(); },
