@@ -6,6 +6,7 @@
 #include <QDBusConnection>
 #include <QSocketNotifier>
 #include <QStyleFactory>
+#include <QSystemTrayIcon>
 #include <chrono>
 #include <cstdlib>
 #include <memory>
@@ -78,6 +79,10 @@ int runApplication(int argc, char** argv) {
   // A tray application has no main window: closing the last window must not end it.
   QApplication::setQuitOnLastWindowClosed(false);
 
+  // Without a tray the icon would wait unseen for one to appear: the panel gets a window.
+  const bool trayAtLaunch = QSystemTrayIcon::isSystemTrayAvailable();
+  if (!trayAtLaunch) base::writeAll(STDERR_FILENO, kNoTrayMessage);
+
   contracts::AppLogger& logger = contracts::AppLogger::shared();
   QuitCoordinator quit(logger, shell::QuitFlag::quitRequestedFromMenu());
   QuitSignals quitSignals;
@@ -138,6 +143,7 @@ int runApplication(int argc, char** argv) {
                     .releaseSettingsIcons = [] { shell::AppIcon::shared().releaseSettingsIcons(); },
                     .relieveMemory = shell::relieveMemoryPressure,
                     .requestQuit = [] { QCoreApplication::quit(); },
+                    .trayAtLaunch = trayAtLaunch,
                 });
           },
       .synchronizeLoginItem = [] { shell::LaunchAtLoginManager::shared().synchronize(); },
