@@ -63,6 +63,7 @@ MenuBarController::MenuBarController(shell::AppViewModel& model, Services servic
 
   updateIcon();
   m_item->show();
+  if (!m_services.trayAtLaunch) openPanelWindow();
 }
 
 MenuBarController::~MenuBarController() {
@@ -71,6 +72,7 @@ MenuBarController::~MenuBarController() {
   m_model.openSettingsHandler = nullptr;
   // The panel and the settings window read the model: both go now, while it still exists.
   delete m_popover.data();
+  delete m_panelWindow.data();
   delete m_contextMenu.data();
   m_settings.reset();
   for (QAction* action : m_mainActions) delete action;
@@ -202,6 +204,38 @@ void MenuBarController::popoverDidClose() {
         m_services.relieveMemory();
       },
       Qt::QueuedConnection);
+}
+
+// ---- The panel's own window -------------------------------------------------------------------
+
+void MenuBarController::openPanelWindow() {
+  m_services.logger.event("app.panel", {});
+  m_model.panelOpened();
+  if (!m_panelWindow) {
+    auto* window = new PanelWindow(m_services.makePanel(m_model));
+    connect(window, &PanelWindow::closed, this, [this, window] {
+      if (m_panelWindow != window) return;
+      m_panelWindow = nullptr;
+      // Not inside the window's own close: on the next pass.
+      QMetaObject::invokeMethod(
+          this,
+          [this, window = QPointer<PanelWindow>(window)] {
+            delete window.data();
+            m_services.relieveMemory();
+          },
+          Qt::QueuedConnection);
+    });
+    m_panelWindow = window;
+  }
+  m_panelWindow->show();
+  m_panelWindow->raise();
+  m_panelWindow->activateWindow();
+  m_services.appearance.apply();
+}
+
+void MenuBarController::reopen() {
+  if (!m_services.trayAtLaunch) openPanelWindow();
+  openSettings();
 }
 
 // ---- Settings window --------------------------------------------------------------------------

@@ -12,10 +12,11 @@ namespace {
 // activation policy as its host.
 class SharedSettingsWindow final : public SettingsWindow, public settings::SettingsWindowHost {
  public:
-  SharedSettingsWindow(shell::AppViewModel& model, ActivationState& activation)
+  SharedSettingsWindow(shell::AppViewModel& model, ActivationState& activation,
+                       std::function<bool()> reduceMotion)
       : m_activation(activation),
-        m_controller(settings::SettingsWindowController::sharedDependencies(model, m_urls, *this)) {
-  }
+        m_controller(settings::SettingsWindowController::sharedDependencies(
+            model, m_urls, *this, std::move(reduceMotion))) {}
 
   void show(const std::optional<QString>& providerID) override { m_controller.show(providerID); }
   QWidget* window() const override { return &m_controller.window(); }
@@ -42,9 +43,10 @@ class SharedSettingsWindow final : public SettingsWindow, public settings::Setti
 
 }  // namespace
 
-SettingsFactory productionSettings() {
-  return [](shell::AppViewModel& model, ActivationState& activation) {
-    return std::make_unique<SharedSettingsWindow>(model, activation);
+SettingsFactory productionSettings(std::function<bool()> reduceMotion) {
+  return [reduceMotion = std::move(reduceMotion)](shell::AppViewModel& model,
+                                                  ActivationState& activation) {
+    return std::make_unique<SharedSettingsWindow>(model, activation, reduceMotion);
   };
 }
 

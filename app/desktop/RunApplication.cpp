@@ -6,6 +6,7 @@
 #include <QDBusConnection>
 #include <QSocketNotifier>
 #include <QStyleFactory>
+#include <QSystemTrayIcon>
 #include <chrono>
 #include <cstdlib>
 #include <memory>
@@ -35,6 +36,7 @@
 #include "app/shell/platform/FreedesktopNotificationCenter.h"
 #include "app/shell/platform/InotifyEventStream.h"
 #include "app/shell/platform/LogindPowerEvents.h"
+#include "app/shell/platform/PortalReduceMotion.h"
 #include "app/shell/preferences/SettingsPreferences.h"
 #include "app/shell/runtime/MemoryRelief.h"
 #include "app/shell/runtime/QuitFlag.h"
@@ -77,6 +79,10 @@ int runApplication(int argc, char** argv) {
   // A tray application has no main window: closing the last window must not end it.
   QApplication::setQuitOnLastWindowClosed(false);
 
+  // Without a tray the icon would wait unseen for one to appear: the panel gets a window.
+  const bool trayAtLaunch = QSystemTrayIcon::isSystemTrayAvailable();
+  if (!trayAtLaunch) base::writeAll(STDERR_FILENO, kNoTrayMessage);
+
   contracts::AppLogger& logger = contracts::AppLogger::shared();
   QuitCoordinator quit(logger, shell::QuitFlag::quitRequestedFromMenu());
   QuitSignals quitSignals;
@@ -90,6 +96,7 @@ int runApplication(int argc, char** argv) {
   WidgetErrorPresenter errors;
   shell::DesktopUrlOpener urls;
   shell::BootTimeScheduler sleepClock;
+  shell::PortalReduceMotion motion(QDBusConnection::sessionBus());
   shell::QtScheduler scheduler;
   shell::InotifyEventStreams streams(scheduler);
   ActivationState activation;
@@ -132,10 +139,11 @@ int runApplication(int argc, char** argv) {
                     .makePanel = [](shell::AppViewModel& panelModel) -> std::unique_ptr<QWidget> {
                       return panel::MainPanelView::create(panelModel, panel::PanelTab::overview);
                     },
-                    .makeSettings = productionSettings(),
+                    .makeSettings = productionSettings([&motion] { return motion.reduceMotion(); }),
                     .releaseSettingsIcons = [] { shell::AppIcon::shared().releaseSettingsIcons(); },
                     .relieveMemory = shell::relieveMemoryPressure,
                     .requestQuit = [] { QCoreApplication::quit(); },
+                    .trayAtLaunch = trayAtLaunch,
                 });
           },
       .synchronizeLoginItem = [] { shell::LaunchAtLoginManager::shared().synchronize(); },

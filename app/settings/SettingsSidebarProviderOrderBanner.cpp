@@ -93,7 +93,7 @@ void SettingsSidebarProviderOrderBanner::changeEvent(QEvent* event) {
 }
 
 void SettingsSidebarProviderOrderBanner::hideContent() {
-  if (m_options.reduceMotion) {
+  if (m_options.reduceMotion && m_options.reduceMotion()) {
     m_content->hide();
     return;
   }

@@ -104,6 +104,7 @@ void SettingsView::build() {
   sidebarLayout->setContentsMargins(0, 0, 0, 0);
   SettingsSidebarOptions options;
   options.appIcon = m_dependencies.sidebarIcon;
+  options.banner.reduceMotion = m_dependencies.reduceMotion;
   m_sidebar = new SettingsSidebarView(m_dependencies.settings, m_dependencies.scan,
                                       m_dependencies.selection, m_dependencies.l10n, &m_undoStack,
                                       std::move(options));

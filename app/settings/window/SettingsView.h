@@ -82,6 +82,9 @@ struct SettingsViewDependencies {
   // The about pane's icon and the privacy pane's log folder; empty: the panes' own defaults.
   std::function<QImage()> appIcon = {};
   std::function<std::filesystem::path()> logFolder = {};
+  // The desktop's reduce-motion setting as it is now, read when the order banner hides; empty:
+  // never reduced.
+  std::function<bool()> reduceMotion = {};
 };
 
 // The title of `pane` in `language`: a check's name from the catalog, else the bare identifier.

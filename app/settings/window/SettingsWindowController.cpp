@@ -26,7 +26,8 @@ QSet<QString> catalogIds() {
 }  // namespace
 
 SettingsWindowController::Dependencies SettingsWindowController::sharedDependencies(
-    shell::AppViewModel& model, shell::UrlOpener& opener, SettingsWindowHost& host) {
+    shell::AppViewModel& model, shell::UrlOpener& opener, SettingsWindowHost& host,
+    std::function<bool()> reduceMotion) {
   return {model,
           shell::userPreferences(),
           shell::LocalizationManager::shared(),
@@ -36,7 +37,8 @@ SettingsWindowController::Dependencies SettingsWindowController::sharedDependenc
           opener,
           shell::AppIcon::shared(),
           contracts::AppLogger::shared(),
-          host};
+          host,
+          std::move(reduceMotion)};
 }
 
 SettingsWindowController::SettingsWindowController(Dependencies dependencies, QObject* parent)
@@ -98,7 +100,8 @@ void SettingsWindowController::attach() {
        .scan = *m_scan,
        .sidebarIcon = [icon = &m_dependencies.icon] { return icon->sidebarIcon(); },
        .appIcon = [icon = &m_dependencies.icon] { return icon->settingsAppIcon(); },
-       .logFolder = [logger = &m_dependencies.logger] { return logger->logDirectory(); }},
+       .logFolder = [logger = &m_dependencies.logger] { return logger->logDirectory(); },
+       .reduceMotion = m_dependencies.reduceMotion},
       m_window.get());
   m_window->layout()->addWidget(m_view);
 

@@ -90,11 +90,14 @@ class SettingsWindowController final : public QObject {
     shell::AppIcon& icon;
     contracts::AppLogger& logger;
     SettingsWindowHost& host;
+    // The desktop's reduce-motion setting as it is now; empty: never reduced.
+    std::function<bool()> reduceMotion = {};
   };
 
   // The application's shared managers, preferences, icon and logger around `model`.
   static Dependencies sharedDependencies(shell::AppViewModel& model, shell::UrlOpener& opener,
-                                         SettingsWindowHost& host);
+                                         SettingsWindowHost& host,
+                                         std::function<bool()> reduceMotion);
 
   explicit SettingsWindowController(Dependencies dependencies, QObject* parent = nullptr);
   ~SettingsWindowController() override;

@@ -26,6 +26,12 @@ struct ContentType {
   static ContentType markdown() { return {QStringLiteral("Markdown"), {QStringLiteral("*.md")}}; }
   static ContentType png() { return {QStringLiteral("PNG"), {QStringLiteral("*.png")}}; }
 
+  // What a bare file name gets: the first pattern's extension ("json" for "*.json").
+  QString defaultSuffix() const {
+    if (patterns.isEmpty() || !patterns.front().startsWith(QLatin1String("*."))) return {};
+    return patterns.front().mid(2);
+  }
+
   QString nameFilter() const {
     return description + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
   }

@@ -6,6 +6,7 @@
 
 #include "app/desktop/ProductionSettings.h"
 #include "app/desktop/tests/widgets/TrayTestSupport.h"
+#include "app/settings/SettingsSidebarView.h"
 
 namespace zorvan::desktop::testing {
 namespace {
@@ -14,7 +15,7 @@ using shell::testing::waitUntil;
 
 TEST_F(TrayTest, TheRealSettingsWindowSetsThePolicyAndControlQClosesItForGood) {
   MenuBarController::Services made = services();
-  made.makeSettings = productionSettings();
+  made.makeSettings = productionSettings({});
   m_controller = std::make_unique<MenuBarController>(model(), std::move(made));
   MenuBarController& tray = *m_controller;
 
@@ -40,6 +41,26 @@ TEST_F(TrayTest, TheRealSettingsWindowSetsThePolicyAndControlQClosesItForGood) {
   tray.openSettings();
   ASSERT_NE(tray.settings(), nullptr);
   EXPECT_TRUE(tray.settings()->window()->isVisible());
+}
+
+// The desktop's reduce-motion setting reaches the order banner of the real settings window, and
+// counts as it stands when the banner hides.
+TEST_F(TrayTest, TheRealSettingsWindowsOrderBannerHidesAtOnceWithReducedMotion) {
+  bool reduce = false;
+  MenuBarController::Services made = services();
+  made.makeSettings = productionSettings([&reduce] { return reduce; });
+  m_controller = std::make_unique<MenuBarController>(model(), std::move(made));
+  m_controller->openSettings();
+  ASSERT_NE(m_controller->settings(), nullptr);
+  auto* sidebar = m_controller->settings()->window()->findChild<settings::SettingsSidebarView*>();
+  ASSERT_NE(sidebar, nullptr);
+  ASSERT_TRUE(sidebar->model().moveProviderRows({0}, 3));
+  settings::SettingsSidebarProviderOrderBanner* banner = sidebar->banner();
+  ASSERT_NE(banner, nullptr);
+  reduce = true;
+  QTRY_VERIFY_WITH_TIMEOUT(!banner->timer().isVisible(), 10000);
+  EXPECT_FALSE(banner->isFading());
+  EXPECT_FALSE(banner->isContentVisible());
 }
 
 }  // namespace

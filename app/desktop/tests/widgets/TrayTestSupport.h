@@ -109,6 +109,7 @@ class TrayTest : public shell::testing::ViewModelTest {
         .releaseSettingsIcons = [this] { ++iconReleases; },
         .relieveMemory = [this] { ++reliefs; },
         .requestQuit = [this] { ++quitRequests; },
+        .trayAtLaunch = trayAtLaunch,
     };
   }
 
@@ -136,6 +137,7 @@ class TrayTest : public shell::testing::ViewModelTest {
   int iconReleases = 0;
   int reliefs = 0;
   int quitRequests = 0;
+  bool trayAtLaunch = true;
   std::unique_ptr<MenuBarController> m_controller;
 
   void TearDown() override { m_controller.reset(); }

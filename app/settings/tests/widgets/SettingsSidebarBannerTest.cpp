@@ -25,7 +25,7 @@ const QStringList kSecond{"history",      "privacy", "extensions", "profiles",
 SettingsSidebarOptions quick(bool reduceMotion = false) {
   SettingsSidebarOptions options;
   options.banner.hideDelay = kDelay;
-  options.banner.reduceMotion = reduceMotion;
+  options.banner.reduceMotion = [reduceMotion] { return reduceMotion; };
   return options;
 }
 
@@ -54,14 +54,32 @@ TEST(SettingsSidebarBanner, AppearsForAChangedOrderOnlyAndHidesAfterTheDelayWith
   EXPECT_TRUE(w.parts.store.providerOrderUndo());
 }
 
-TEST(SettingsSidebarBanner, ReducedMotionHidesAtOnce) {
-  SidebarWindow w({}, quick(true));
-  ASSERT_TRUE(w.showActive());
-  ASSERT_TRUE(w.model().moveProviderRows({0}, 3));
-  SettingsSidebarProviderOrderBanner* banner = w.view->banner();
-  QTRY_VERIFY_WITH_TIMEOUT(!banner->timer().isVisible(), 2000);
-  EXPECT_FALSE(banner->isFading());
-  EXPECT_FALSE(banner->isContentVisible());
+// The desktop's setting as it stands when the banner hides decides, not the one when it appeared.
+TEST(SettingsSidebarBanner, ReducedMotionWhenItHidesHidesAtOnce) {
+  struct Case {
+    bool whenShown;
+    bool whenHiding;
+  };
+  for (const Case& c : {Case{false, true}, Case{true, false}}) {
+    SCOPED_TRACE(c.whenHiding ? "reduced when hiding" : "animated when hiding");
+    bool reduce = c.whenShown;
+    SettingsSidebarOptions options = quick();
+    options.banner.reduceMotion = [&reduce] { return reduce; };
+    SidebarWindow w({}, options);
+    ASSERT_TRUE(w.showActive());
+    ASSERT_TRUE(w.model().moveProviderRows({0}, 3));
+    SettingsSidebarProviderOrderBanner* banner = w.view->banner();
+    ASSERT_NE(banner, nullptr);
+    reduce = c.whenHiding;
+    if (c.whenHiding) {
+      QTRY_VERIFY_WITH_TIMEOUT(!banner->timer().isVisible(), 2000);
+      EXPECT_FALSE(banner->isFading());
+      EXPECT_FALSE(banner->isContentVisible());
+    } else {
+      QTRY_VERIFY_WITH_TIMEOUT(banner->isFading(), 2000);
+      QTRY_VERIFY_WITH_TIMEOUT(!banner->isContentVisible(), 2000);
+    }
+  }
 }
 
 TEST(SettingsSidebarBanner, HoverOrKeyboardFocusKeepsIt) {

@@ -12,6 +12,7 @@
 
 #include "app/shell/managers/AppearanceManager.h"
 #include "app/shell/platform/PortalColorSchemeSource.h"
+#include "app/shell/platform/PortalReduceMotion.h"
 #include "app/shell/testing/MemoryPreferences.h"
 #include "app/shell/tests/TestMain.h"
 
@@ -20,26 +21,32 @@ namespace {
 
 constexpr int kWaitMs = 5000;
 
-// The part of the portal's Settings interface the source uses; Read answers like the real portal,
-// with the value wrapped in a second variant.
+// The part of the portal's Settings interface the sources use; Read answers like the real portal,
+// with the value wrapped in a second variant. The animation setting is offered only when given,
+// as only portals backed by the GNOME settings have it.
 class FakePortal final : public QObject, protected QDBusContext {
   Q_OBJECT
   Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.Settings")
 
  public:
-  explicit FakePortal(quint32 scheme) : m_scheme(scheme) {}
+  FakePortal(quint32 scheme, std::optional<bool> animations)
+      : m_scheme(scheme), m_animations(animations) {}
 
  public slots:
   QDBusVariant Read(const QString& nameSpace, const QString& key) {
-    if (nameSpace != "org.freedesktop.appearance" || key != "color-scheme") {
-      sendErrorReply("org.freedesktop.portal.Error.NotFound", "no such setting");
-      return {};
+    if (nameSpace == "org.freedesktop.appearance" && key == "color-scheme") {
+      return QDBusVariant(QVariant::fromValue(QDBusVariant(m_scheme)));
     }
-    return QDBusVariant(QVariant::fromValue(QDBusVariant(m_scheme)));
+    if (nameSpace == "org.gnome.desktop.interface" && key == "enable-animations" && m_animations) {
+      return QDBusVariant(QVariant::fromValue(QDBusVariant(*m_animations)));
+    }
+    sendErrorReply("org.freedesktop.portal.Error.NotFound", "no such setting");
+    return {};
   }
 
  private:
   quint32 m_scheme;
+  std::optional<bool> m_animations;
 };
 
 class PortalTest : public ::testing::Test {
@@ -64,9 +71,9 @@ class PortalTest : public ::testing::Test {
   }
 
   // The portal runs on a connection of its own, as another process would.
-  void startPortal(quint32 scheme) {
+  void startPortal(quint32 scheme, std::optional<bool> animations = std::nullopt) {
     m_portalBus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "fake-portal");
-    m_portal = std::make_unique<FakePortal>(scheme);
+    m_portal = std::make_unique<FakePortal>(scheme, animations);
     ASSERT_TRUE(m_portalBus.registerObject(PortalColorSchemeSource::kPath, m_portal.get(),
                                            QDBusConnection::ExportAllSlots));
     ASSERT_TRUE(m_portalBus.registerService(PortalColorSchemeSource::kService));
@@ -111,11 +118,63 @@ TEST_F(PortalTest, SystemAppearanceFollowsThePortalsColorScheme) {
 
 TEST_F(PortalTest, WithoutAPortalThereIsNoPreference) {
   PortalColorSchemeSource source(QDBusConnection::sessionBus());
+  PortalReduceMotion motion(QDBusConnection::sessionBus());
   int changes = 0;
   QObject::connect(&source, &ColorSchemeSource::preferredSchemeChanged, [&] { ++changes; });
   QTest::qWait(300);
   EXPECT_EQ(source.preferredScheme(), std::nullopt);
   EXPECT_EQ(changes, 0);
+  EXPECT_FALSE(motion.reduceMotion());
+}
+
+TEST_F(PortalTest, ReduceMotionFollowsThePortalsAnimationSetting) {
+  startPortal(2, false);
+  PortalReduceMotion motion(QDBusConnection::sessionBus());
+  PortalColorSchemeSource source(QDBusConnection::sessionBus());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return motion.reduceMotion(); }, kWaitMs));
+
+  announce("org.gnome.desktop.interface", "enable-animations", true);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !motion.reduceMotion(); }, kWaitMs));
+
+  // The same key in another namespace, another key, or a value of another type do not reduce
+  // motion. The colour scheme announced after them arrives after them.
+  announce("org.freedesktop.appearance", "enable-animations", false);
+  announce("org.gnome.desktop.interface", "gtk-enable-animations", false);
+  announce("org.gnome.desktop.interface", "enable-animations", quint32(0));
+  announce("org.freedesktop.appearance", "color-scheme", quint32(1));
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return source.preferredScheme() == ColorScheme::dark; }, kWaitMs));
+  EXPECT_FALSE(motion.reduceMotion());
+
+  announce("org.gnome.desktop.interface", "enable-animations", false);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return motion.reduceMotion(); }, kWaitMs));
+}
+
+TEST_F(PortalTest, APortalWithoutTheAnimationSettingLeavesAnimationsOn) {
+  startPortal(1);
+  PortalReduceMotion motion(QDBusConnection::sessionBus());
+  PortalColorSchemeSource source(QDBusConnection::sessionBus());
+  // The portal answers in order: once the later question is answered, so is the first.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return source.preferredScheme().has_value(); }, kWaitMs));
+  EXPECT_FALSE(motion.reduceMotion());
+}
+
+TEST(PortalReduceMotion, OnlyAnAnimationSettingOfFalseReducesMotion) {
+  struct Case {
+    QVariant value;
+    bool reduce;
+  };
+  for (const Case& c : std::vector<Case>{
+           {false, true},
+           {true, false},
+           {QVariant::fromValue(QDBusVariant(false)), true},
+           {QVariant::fromValue(QDBusVariant(QVariant::fromValue(QDBusVariant(false)))), true},
+           {quint32(0), false},
+           {QString("false"), false},
+           {QVariant(), false},
+       }) {
+    EXPECT_EQ(PortalReduceMotion::portalReducesMotion(c.value), c.reduce) << c.value.typeName();
+  }
 }
 
 TEST(PortalColorScheme, ReadsOnlyTheKnownNumbers) {
@@ -142,4 +201,4 @@ TEST(PortalColorScheme, ReadsOnlyTheKnownNumbers) {
 }  // namespace
 }  // namespace zorvan::shell
 
-#include "PortalColorSchemeSourceTest.moc"
+#include "PortalSettingTest.moc"
