@@ -20,9 +20,9 @@
 #include "app/panel/GlassFrame.h"
 #include "app/panel/InspectionRowDelegate.h"
 #include "app/panel/LinkButton.h"
+#include "app/panel/PlainToolTipWidget.h"
 #include "app/panel/SwitchButton.h"
 #include "app/panel/TimelineViewPanel.h"
-#include "app/panel/logic/PlainToolTip.h"
 #include "app/panel/logic/UITheme.h"
 #include "app/shell/LocalizationManager.h"
 #include "app/shell/QtText.h"
@@ -326,7 +326,7 @@ void InspectionListView::relabel() {
   m_searchClear->setIcon(symbolIcon(u"xmark.circle.fill", kSymbolSize, secondary));
   const QString clearSearch = shell::SettingsStrings::text("clearSearch", text.language());
   m_searchClear->setAccessibleName(clearSearch);
-  m_searchClear->setToolTip(plainToolTip(clearSearch));
+  setPlainToolTip(*m_searchClear, clearSearch);
   if (m_typeBox != nullptr) {
     m_typeMenu->clear();
     m_typeMenu->addAction(literalMnemonicText(text.text("allTypes")), this, [this] {
@@ -342,13 +342,13 @@ void InspectionListView::relabel() {
     }
     m_typeClear->setIcon(symbolIcon(u"xmark.circle.fill", kSymbolSize, secondary));
     m_typeClear->setAccessibleName(text.text("allTypes"));
-    m_typeClear->setToolTip(plainToolTip(text.text("allTypes")));
+    setPlainToolTip(*m_typeClear, text.text("allTypes"));
     m_typeChevron->setPixmap(QPixmap::fromImage(shell::symbolImage(
         u"chevron.down", kChevronSize, secondary, shell::SymbolWeight::bold, devicePixelRatioF())));
   }
   if (m_deep != nullptr) {
     m_deep->setLabel(text.text("deep"));
-    m_deep->setToolTip(plainToolTip(text.text("deepHint")));
+    setPlainToolTip(*m_deep, text.text("deepHint"));
   }
   QStringList names;
   for (const QString& category : m_list.categories())
@@ -387,7 +387,7 @@ void InspectionListView::refreshToolbar() {
   const QString label = m_list.typeMenuLabel(text);
   m_typeMenuButton->setText(literalMnemonicText(label));
   m_typeMenuButton->setAccessibleName(label);
-  m_typeMenuButton->setToolTip(plainToolTip(label));
+  setPlainToolTip(*m_typeMenuButton, label);
   const QColor ink = chosen ? palette().color(QPalette::WindowText)
                             : UITheme::foreground(palette(), UITheme::Foreground::secondary);
   QPalette colors = m_typeMenuButton->palette();

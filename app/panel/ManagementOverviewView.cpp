@@ -11,10 +11,10 @@
 
 #include "app/panel/GlassFrame.h"
 #include "app/panel/LinkButton.h"
+#include "app/panel/PlainToolTipWidget.h"
 #include "app/panel/StyledLabel.h"
 #include "app/panel/SwitchButton.h"
 #include "app/panel/logic/GlassSurface.h"
-#include "app/panel/logic/PlainToolTip.h"
 #include "app/panel/logic/UITheme.h"
 #include "app/shell/LocalizationManager.h"
 #include "app/shell/symbols/Symbols.h"
@@ -63,7 +63,7 @@ class TileButton final : public QAbstractButton {
   TileButton(const MetricTile& tile, QWidget* parent) : QAbstractButton(parent), m_tile(tile) {
     setObjectName(tile.objectName);
     setAccessibleName(tile.label + u' ' + tile.number);
-    setToolTip(plainToolTip(tile.toolTip));
+    setPlainToolTip(*this, tile.toolTip);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
@@ -288,7 +288,7 @@ QWidget* ManagementOverviewView::enrollmentCard(const auditcore::ManagementOverv
       QLabel* value = textLabel(row.value, UITheme::systemFont(kRowFontSize, QFont::Medium),
                                 row.present ? primary : secondary);
       value->setObjectName(row.objectName);
-      value->setToolTip(plainToolTip(row.value));
+      setPlainToolTip(*value, row.value);
       value->setTextInteractionFlags(Qt::TextSelectableByMouse);
       value->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
       value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);

@@ -6,8 +6,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "app/panel/PlainToolTipWidget.h"
 #include "app/settings/logic/PainterScale.h"
-#include "app/settings/logic/PlainText.h"
 #include "app/settings/logic/SidebarRowPainter.h"
 #include "app/shell/SettingsStrings.h"
 #include "app/shell/TextStyles.h"
@@ -69,7 +69,7 @@ void SettingsSidebarSearchField::retranslate(contracts::AppLanguage language) {
   m_edit->setAccessibleName(prompt);
   const QString clear = shell::SettingsStrings::text("clearSearch", language);
   m_clear->setAccessibleName(clear);
-  m_clear->setToolTip(plainToolTip(clear));
+  panel::setPlainToolTip(*m_clear, clear);
 }
 
 void SettingsSidebarSearchField::paintEvent(QPaintEvent*) {

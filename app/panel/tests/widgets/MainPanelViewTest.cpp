@@ -400,7 +400,7 @@ TEST_F(MainPanelViewTest, JapaneseRelabelsEverythingAtOnce) {
   EXPECT_EQ(panel.find<QLabel>("overview-enrollment")->text(), japanese("managedTitle"));
 }
 
-TEST_F(MainPanelViewTest, EveryVisibleControlIsNamedOnEveryTab) {
+TEST_F(MainPanelViewTest, EveryVisibleControlIsNamedOnEveryTabAndToolTipsArePlainDescriptions) {
   Panel panel;
   panel.model.publishDeep(true);
   panel.model.setFailure(true);
@@ -409,7 +409,13 @@ TEST_F(MainPanelViewTest, EveryVisibleControlIsNamedOnEveryTab) {
     panel.tap(tabObjectName(tab));
     EXPECT_EQ(testing::unnamedControls(panel.view.get()), QStringList());
     EXPECT_EQ(testing::checkablesWithoutToggled(panel.view.get()), QStringList());
+    EXPECT_EQ(testing::toolTipsWithoutPlainDescription(panel.view.get()), QStringList());
   }
+  // The tab a screen reader used to hear as "<p>Overview</p>".
+  QAccessibleInterface* overview =
+      QAccessible::queryAccessibleInterface(panel.find("tab-overview"));
+  ASSERT_NE(overview, nullptr);
+  EXPECT_EQ(overview->text(QAccessible::Description), "Overview");
 }
 
 // Every tab in English light and dark and in Japanese; access with deep scanning and its chips;

@@ -6,8 +6,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "app/panel/logic/PlainToolTip.h"
 #include "app/settings/SettingsSidebarView.h"
-#include "app/settings/logic/PlainText.h"
 #include "app/settings/tests/widgets/SidebarTestWindow.h"
 #include "app/settings/tests/widgets/WidgetTestSupport.h"
 #include "app/shell/SettingsStrings.h"
@@ -75,7 +75,8 @@ TEST(SettingsSidebarView, EveryVisibleControlIsNamedAndSwitchesActOnToggled) {
   EXPECT_TRUE(w.parts.store.providersSortedAlphabetically());
   EXPECT_EQ(toggle.sortButton()->tintColor(), w.window.palette().color(QPalette::Highlight));
   EXPECT_EQ(toggle.sortButton()->toolTip(),
-            plainToolTip("Sorted alphabetically (enabled first) — click to use your custom order"));
+            panel::plainToolTip(
+                "Sorted alphabetically (enabled first) — click to use your custom order"));
   toggle.enabledOnlyAction()->toggle();
   EXPECT_TRUE(w.parts.store.providersEnabledOnly());
   EXPECT_EQ(toggle.menuButton()->tintColor(), w.window.palette().color(QPalette::Highlight));
