@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
+#include <QPointer>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -108,6 +109,12 @@ struct Panel {
     QStringList names;
     for (PanelTab tab : view->tabs()) names.append(tabObjectName(tab));
     return names;
+  }
+
+  // Shows the window and waits until it is active (keyboard focus needs that).
+  bool showActive() {
+    QApplication::setActiveWindow(&window);
+    return QTest::qWaitForWindowActive(&window);
   }
 
   // Opens the first card of the shown list.
@@ -375,6 +382,35 @@ TEST_F(MainPanelViewTest, OverviewStatesAndTileHover) {
   enrolled.model.setScanning(true);
   enrolled.settle();
   EXPECT_EQ(enrolled.view->overview()->hover().hovered(), "privacy");
+}
+
+TEST_F(MainPanelViewTest, AScanUpdatesTheOverviewInPlaceAndTheFocusStays) {
+  Panel panel(testing::enrolledMac());
+  ASSERT_TRUE(panel.showActive());
+  const QPointer<QWidget> seeAll = panel.find("overview-seeAll");
+  ASSERT_TRUE(seeAll);
+  seeAll->setFocus();
+  const QString profiles = panel.find("overview-count-profiles")->accessibleName();
+
+  panel.model.setScanning(true);
+  panel.settle();
+  EXPECT_TRUE(panel.find("overview-progress")->isVisible());
+  // The scan ends with other numbers: the same widgets show them.
+  panel.model.setSnapshot(busyMac());
+  panel.model.setScanning(false);
+  panel.settle();
+  ASSERT_TRUE(seeAll);
+  EXPECT_EQ(QApplication::focusWidget(), seeAll.data());
+  EXPECT_FALSE(panel.find("overview-progress")->isVisible());
+  EXPECT_NE(panel.find("overview-count-profiles")->accessibleName(), profiles);
+
+  // Without the disk and certificate checks there is no "seeAll": the page is built anew.
+  panel.model.providerSettings().setEnabled(QStringLiteral("disk"), false);
+  panel.model.providerSettings().setEnabled(QStringLiteral("certificates"), false);
+  panel.settle();
+  EXPECT_FALSE(seeAll);
+  EXPECT_EQ(panel.find("overview-seeAll"), nullptr);
+  EXPECT_NE(panel.find("overview-state-activeExtensions"), nullptr);
 }
 
 TEST_F(MainPanelViewTest, JapaneseRelabelsEverythingAtOnce) {
