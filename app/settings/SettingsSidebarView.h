@@ -3,8 +3,10 @@
 // The settings sidebar, in the layout without a window toolbar: the search field and the compact
 // ordering control above the list of panes and checks, and the order banner below the list.
 //
-// Selection: choosing a row selects its pane in the window's SettingsSelection; a pane selected
-// elsewhere highlights its row. Filtering, model resets and row moves never write the selection:
+// Selection: choosing a row selects its pane in the window's SettingsSelection, and the list
+// follows its selection (arrow keys switch panes). A pointer click, the row's accessibility action
+// and the list's accessibility selection all choose a row the same way. A pane selected elsewhere
+// highlights its row. Filtering, model resets and row moves never write the selection:
 // a query that hides the selected row leaves its pane selected with no row highlighted, and the
 // row is highlighted again once it is listed.
 // The search field and the model's query follow each other (Clear Filters empties the field).
@@ -18,6 +20,7 @@
 // Main thread only; the store, scan state, selection, language manager and undo stack must
 // outlive the view.
 
+#include <QItemSelection>
 #include <QPointer>
 #include <QPushButton>
 #include <QUndoStack>
@@ -64,7 +67,7 @@ class SettingsSidebarView final : public QWidget {
 
  private:
   void highlight(const SettingsPane& pane);
-  void selectionChosen();
+  void selectionChosen(const QItemSelection& selected);
   void followModel();
   void followBanner();
   void retranslate();

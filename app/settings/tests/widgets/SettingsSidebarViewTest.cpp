@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QMenu>
 #include <QRegularExpression>
@@ -144,6 +145,39 @@ TEST(SettingsSidebarView, SelectionFollowsRowsBothWaysAndSurvivesFilteringAndMov
   EXPECT_EQ(highlighted(w), QStringList{provider("disk")});
   EXPECT_EQ(w.model().rowOf(QString(provider("disk"))), w.model().checksHeaderRow() + 1);
   EXPECT_EQ(panes.count(), 0);
+}
+
+TEST(SettingsSidebarView, AssistiveTechnologySelectsARowAsAClickDoes) {
+  SidebarWindow w;
+  ASSERT_TRUE(w.showActive());
+  QAccessibleInterface* list = QAccessible::queryAccessibleInterface(&w.list());
+  ASSERT_NE(list, nullptr);
+  QAccessibleTableInterface* table = list->tableInterface();
+  ASSERT_NE(table, nullptr);
+  const auto runAction = [&](const QString& identifier) {
+    QAccessibleInterface* cell = table->cellAt(w.index(identifier).row(), 0);
+    ASSERT_NE(cell, nullptr);
+    QAccessibleActionInterface* actions = cell->actionInterface();
+    ASSERT_NE(actions, nullptr);
+    ASSERT_FALSE(actions->actionNames().isEmpty());
+    actions->doAction(actions->actionNames().first());
+  };
+
+  // The row's action.
+  runAction(QStringLiteral("settings-pane-updates"));
+  EXPECT_EQ(w.selection.pane(), SettingsPane::updates());
+  EXPECT_EQ(highlighted(w), QStringList{"settings-pane-updates"});
+  // The list's selection.
+  EXPECT_TRUE(table->selectRow(w.index(provider("disk")).row()));
+  EXPECT_EQ(w.selection.pane(), SettingsPane::provider("disk"));
+  EXPECT_EQ(highlighted(w), QStringList{provider("disk")});
+  // The selected row's action, like a click on it, keeps it; the header's selects nothing.
+  runAction(provider("disk"));
+  table->selectRow(w.index(QStringLiteral("settings-sidebar-checks")).row());
+  EXPECT_EQ(w.selection.pane(), SettingsPane::provider("disk"));
+  EXPECT_EQ(highlighted(w), QStringList{provider("disk")});
+  EXPECT_EQ(w.selection.backStack(),
+            (std::vector<SettingsPane>{SettingsPane::general(), SettingsPane::updates()}));
 }
 
 TEST(SettingsSidebarView, KeyboardStepsOverTheHeaderAndTabReachesTheSearchField) {
