@@ -1,6 +1,5 @@
 #include "app/settings/SettingsSidebarView.h"
 
-#include <QAction>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
@@ -168,15 +167,6 @@ void SettingsSidebarView::retranslate() {
     m_clearFilters->setText(withoutMnemonic(title));
     m_clearFilters->setAccessibleName(title);
   }
-}
-
-QAction* addSettingsUndoAction(QUndoStack& stack, QWidget& window,
-                               contracts::AppLanguage language) {
-  QAction* action = stack.createUndoAction(&window, shell::SettingsStrings::text("undo", language));
-  action->setShortcuts(QKeySequence::Undo);
-  action->setShortcutContext(Qt::WindowShortcut);
-  window.addAction(action);
-  return action;
 }
 
 }  // namespace zorvan::settings

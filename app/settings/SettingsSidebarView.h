@@ -13,7 +13,7 @@
 // The banner is present while the store holds an order-undo snapshot; a snapshot with a new id
 // replaces it by a fresh one; clearing the snapshot removes it.
 // Order changes register their undo command on `undoStack` (may be null: then only the banner
-// can undo); the window makes Ctrl+Z run that stack with addSettingsUndoAction().
+// can undo); the window's Undo command runs that stack.
 // Every text follows the language manager.
 //
 // The view has no background of its own: the window puts the sidebar material behind it.
@@ -85,9 +85,5 @@ class SettingsSidebarView final : public QWidget {
   QPointer<QPushButton> m_clearFilters;
   bool m_highlighting = false;
 };
-
-// The window's Undo command over `stack`: Ctrl+Z (the platform's Undo keys) anywhere in `window`,
-// named by the application text "undo" and the command's text. Owned by the window.
-QAction* addSettingsUndoAction(QUndoStack& stack, QWidget& window, contracts::AppLanguage language);
 
 }  // namespace zorvan::settings

@@ -9,6 +9,7 @@
 
 #include "app/panel/logic/PlainToolTip.h"
 #include "app/settings/SettingsSidebarView.h"
+#include "app/settings/tests/widgets/SidebarDrag.h"
 #include "app/settings/tests/widgets/SidebarTestWindow.h"
 #include "app/settings/tests/widgets/WidgetTestSupport.h"
 #include "app/shell/SettingsStrings.h"
@@ -16,26 +17,13 @@
 namespace zorvan::settings {
 namespace {
 
+using testing::dragAndDrop;
 using testing::hiding;
 using testing::SidebarWindow;
 
 const QStringList kDefault = shell::defaultProviderIds();
 
 QString provider(const QString& id) { return "settings-provider-" + id; }
-
-// Sends a drag of the checks at `offsets` (as `shownIds` listed them when it began) and its drop
-// at `position` in the list's viewport; whether the drop was taken.
-bool dragAndDrop(SettingsSidebarList& list, const QStringList& shownIds, std::set<int> offsets,
-                 QPoint position) {
-  ProviderRowsMimeData data(&list, shownIds, std::move(offsets));
-  QDragEnterEvent enter(position, Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
-  QCoreApplication::sendEvent(list.viewport(), &enter);
-  QDragMoveEvent move(position, Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
-  QCoreApplication::sendEvent(list.viewport(), &move);
-  QDropEvent drop(position, Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
-  QCoreApplication::sendEvent(list.viewport(), &drop);
-  return drop.isAccepted();
-}
 
 // A point that drops before check `offset`, or after the last check for the count.
 QPoint dropPoint(const SidebarWindow& w, int offset) {
