@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 #include <QScreen>
 #include <QTimer>
+#include <QUndoStack>
 #include <QVBoxLayout>
 
 #include "app/desktop/PopoverPlacement.h"
@@ -21,6 +22,8 @@ namespace {
 
 // A click that reaches the icon this soon after the popover closed is the press that closed it.
 constexpr qint64 kClosingClickMs = 300;
+
+const QKeySequence kUndoKeys(Qt::CTRL | Qt::Key_Z);
 
 }  // namespace
 
@@ -298,6 +301,7 @@ void MenuBarController::buildMainMenu() {
   for (QMenu* menu : m_mainMenus) delete menu;
   m_mainActions.clear();
   m_mainMenus.clear();
+  m_undoAction = nullptr;
 
   const contracts::AppLanguage language = m_services.localization.language();
   auto add = [this](QMenu* menu, const QString& title, QKeySequence keys,
@@ -319,14 +323,15 @@ void MenuBarController::buildMainMenu() {
       QKeySequence(Qt::CTRL | Qt::Key_Q), [this] { closeSettingsFromAppMenu(); });
 
   // The standard editing commands act on whichever text field has the focus; their titles stay
-  // English.
+  // English. Undo is the window's one Undo: the focused field's typing, else the window's stack.
   auto* edit = new QMenu(QStringLiteral("Edit"));
+  add(edit, QStringLiteral("Undo"), kUndoKeys, [this] { undo(); });
+  m_undoAction = m_mainActions.back();
   const struct {
     const char* title;
     QKeySequence keys;
     const char* slot;
   } editing[] = {
-      {"Undo", QKeySequence(Qt::CTRL | Qt::Key_Z), "undo"},
       {"Cut", QKeySequence(Qt::CTRL | Qt::Key_X), "cut"},
       {"Copy", QKeySequence(Qt::CTRL | Qt::Key_C), "copy"},
       {"Paste", QKeySequence(Qt::CTRL | Qt::Key_V), "paste"},
@@ -342,6 +347,18 @@ void MenuBarController::buildMainMenu() {
   }
   m_mainMenus = {application, edit};
   installMainMenu();
+}
+
+void MenuBarController::undo() {
+  QWidget* focus = QApplication::focusWidget();
+  QWidget* window = focus != nullptr ? focus->window() : QApplication::activeWindow();
+  if (QWidget* field = focusedTextField(window); field != nullptr && canUndoTyping(field)) {
+    QMetaObject::invokeMethod(field, "undo");
+    return;
+  }
+  if (m_settings && window != nullptr && window == m_settings->window()) {
+    if (QUndoStack* stack = m_settings->undoStack()) stack->undo();
+  }
 }
 
 void MenuBarController::installMainMenu() {
@@ -360,6 +377,11 @@ bool MenuBarController::eventFilter(QObject* watched, QEvent* event) {
     return false;
   }
   if (!watched->isWidgetType()) return false;
+  if (event->type() == QEvent::ShortcutOverride && claimsUndo(watched, event)) {
+    // Not the field's own: the Edit menu's Undo decides, the field first.
+    event->ignore();
+    return true;
+  }
   if (event->type() == QEvent::KeyPress &&
       static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
     return handleEscape(watched);
@@ -369,6 +391,13 @@ bool MenuBarController::eventFilter(QObject* watched, QEvent* event) {
     if (press->button() == Qt::LeftButton) handleOutsideClick(watched, press->globalPosition());
   }
   return false;
+}
+
+bool MenuBarController::claimsUndo(QObject* watched, QEvent* event) const {
+  if (QKeySequence(static_cast<QKeyEvent*>(event)->keyCombination()) != kUndoKeys) return false;
+  QWidget* window = static_cast<QWidget*>(watched)->window();
+  return m_undoAction != nullptr && window->actions().contains(m_undoAction) &&
+         focusedTextField(window) != nullptr;
 }
 
 bool MenuBarController::handleEscape(QObject* watched) {

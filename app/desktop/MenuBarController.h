@@ -31,6 +31,11 @@
 // Closing the window hides it; on the next pass it and its panel are deleted and memory is handed
 // back. The tray item is shown all the same: when a tray appears later, the icon is there.
 //
+// Undo (Ctrl+Z, the Edit menu's, always enabled) is the only Undo of the settings window: it
+// undoes typing in the focused text field when that field can undo, else it runs the settings
+// window's undo stack (the check order). A text field of that window never takes Ctrl+Z for
+// itself, so the command decides in that order.
+//
 // Escape (application-wide): a focused text field with a selection loses the selection and the
 // focus (the key is consumed); else an open popover closes (consumed); else the key passes on.
 // A left press in a window whose focus is in a text field, outside that field, ends the field's
@@ -131,6 +136,10 @@ class MenuBarController final : public QObject {
   void popoverDidClose();
   void buildMainMenu();
   void installMainMenu();
+  void undo();
+  // Whether a shortcut-override `event` is the Undo key for a text field in a window that holds
+  // the Edit menu's Undo.
+  bool claimsUndo(QObject* watched, QEvent* event) const;
   bool handleEscape(QObject* watched);
   void handleOutsideClick(QObject* watched, const QPointF& globalPosition);
   QRect placement() const;
@@ -145,6 +154,7 @@ class MenuBarController final : public QObject {
   std::vector<QMetaObject::Connection> m_observations;
   std::vector<QMenu*> m_mainMenus;
   std::vector<QAction*> m_mainActions;
+  QAction* m_undoAction = nullptr;
   QPointer<QMenu> m_contextMenu;
   CoalescedCall m_iconUpdate;
   std::optional<TrayDrawingKey> m_lastDrawing;

@@ -20,6 +20,7 @@ class SharedSettingsWindow final : public SettingsWindow, public settings::Setti
 
   void show(const std::optional<QString>& providerID) override { m_controller.show(providerID); }
   QWidget* window() const override { return &m_controller.window(); }
+  QUndoStack* undoStack() const override { return m_controller.undoStack(); }
   void setOnDidClose(std::function<void()> onDidClose) override {
     m_controller.onDidClose = std::move(onDidClose);
   }

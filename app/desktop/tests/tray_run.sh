@@ -1,7 +1,8 @@
 #!/bin/bash
 # Runs the real Zorvan.app on a virtual X display with an X11 tray (trayer) and drives it with
 # xdotool, as a user would: the icon in the tray, the popover opened by a click and closed by a
-# second, the context menu, the settings window, a second launch, Quit from the menu and SIGTERM.
+# second, the context menu, the settings window (a check dragged, then Ctrl+Z), a second launch,
+# Quit from the menu and SIGTERM.
 # Screenshots go to the artifacts folder.
 # Given a session manager (the test's xsmp_session_manager), it runs the desktop without a tray
 # instead (see "Without a tray" below).
@@ -274,6 +275,45 @@ if wait_for '[ -n "$(settings)" ]' 50; then
   [ -n "$AFTER" ] && [ "$AFTER" != "$BEFORE" ] || fail "dragging the handle stored no new width"
 else
   echo "no settings window in this build"
+fi
+
+# --- Ctrl+Z in the settings window undoes a dragged check order ---------------------------------
+# The stored order of checks, the default when none is stored.
+check_order() {
+  python3 - "$XDG_CONFIG_HOME/zorvan/Zorvan.json" <<'PY'
+import json, sys
+try:
+    order = json.load(open(sys.argv[1])).get("order")
+except (OSError, ValueError):
+    order = None
+print(",".join(order or "profiles privacy extensions certificates disk agents preferences history".split()))
+PY
+}
+if [ "$HAS_SETTINGS" = 1 ]; then
+  open_menu_item 1 || fail "no context menu for Settings"
+  wait_for '[ -n "$(settings)" ]' 50 || fail "the settings window did not open again"
+  sleep 1
+  read -r SID SX SY _ <<<"$(settings)"
+  xdotool windowactivate --sync "$SID" 2>/dev/null || xdotool windowfocus --sync "$SID"
+  BEFORE=$(check_order)
+  # The sidebar's check rows are 28 high from 241 below the window's top: drag the first
+  # (Profiles) onto the upper half of the fifth (Disk), so that it lands before it.
+  ROW_X=$((SX + 60))
+  xdotool mousemove $ROW_X $((SY + 241)) mousedown 1
+  for Y in 250 265 280 300 320 335 347; do
+    sleep 0.15
+    xdotool mousemove $ROW_X $((SY + Y))
+  done
+  sleep 0.3
+  xdotool mouseup 1
+  wait_for '[ "$(check_order)" != "$BEFORE" ]' 30 || fail "dragging a check row changed no order"
+  echo "check order dragged: $(check_order)"
+  shot settings-dragged
+  xdotool key ctrl+z
+  wait_for '[ "$(check_order)" = "$BEFORE" ]' 30 || fail "Ctrl+Z did not bring the order back"
+  echo "check order after Ctrl+Z: $(check_order)"
+  xdotool key ctrl+q
+  wait_for '[ -z "$(settings)" ]' 30 || fail "Ctrl+Q did not close the settings window"
 fi
 
 # --- A second launch hands over and leaves ------------------------------------------------------

@@ -56,6 +56,13 @@ int ChangeListModel::firstChangeRow() const {
   return 1 + (m_expanded ? 1 : 0) + (m_changes.empty() ? 1 : 0);
 }
 
+int ChangeListModel::rowOfChange(std::int64_t id) const {
+  for (std::size_t index = 0; index < m_changes.size(); ++index) {
+    if (m_changes[index]->id == id) return firstChangeRow() + static_cast<int>(index);
+  }
+  return -1;
+}
+
 ChangeListModel::Item ChangeListModel::itemAt(int row) const {
   if (row == 0) return Item::summary;
   if (m_expanded && row == 1) return Item::checks;

@@ -156,4 +156,22 @@ InspectionCardContent InspectionCardContent::of(const Finding& row, const PanelT
           card::stateLabel(row, text), card::statusColor(row)};
 }
 
+namespace {
+
+QString joinShown(std::initializer_list<QString> parts) {
+  QStringList shown;
+  for (const QString& part : parts) {
+    if (!part.isEmpty()) shown.append(part);
+  }
+  return shown.join(QStringLiteral(" \u00B7 "));
+}
+
+}  // namespace
+
+QString InspectionCardContent::description() const { return joinShown({subtitle, stateLabel}); }
+
+QString InspectionCardContent::spokenText() const {
+  return joinShown({title, subtitle, stateLabel});
+}
+
 }  // namespace zorvan::panel

@@ -165,8 +165,6 @@ void SettingsView::build() {
   layout()->addWidget(m_body);
   followSidebarWidth();
   showPane();
-
-  m_undoAction = addSettingsUndoAction(m_undoStack, *this, language);
 }
 
 void SettingsView::rebuild() {
@@ -176,8 +174,6 @@ void SettingsView::rebuild() {
   layout()->removeWidget(m_body);
   m_body->deleteLater();
   m_content = nullptr;
-  removeAction(m_undoAction);
-  delete m_undoAction;
   build();
   if (m_alert != nullptr) m_alert->retranslate(m_dependencies.l10n.language());
 }

@@ -27,8 +27,9 @@
 // confirmReset() shows the reset confirmation (nothing when it is already shown); confirming it
 // calls the view model's clearHistory() once, on the next event-loop turn.
 //
-// The window's Undo command (Ctrl+Z) runs the view's own undo stack, where the sidebar's order
-// changes are registered.
+// The sidebar registers its order changes on the view's undo stack (undoStack()). The view adds
+// no Undo command of its own: the window's one Undo is the application's Edit menu command, which
+// undoes typing in the focused field first and otherwise runs this stack.
 //
 // Main thread only; everything in SettingsViewDependencies must outlive the view.
 
@@ -110,6 +111,7 @@ class SettingsView final : public QWidget {
   SettingsResetAlert* resetAlert() const { return m_alert; }
 
   void confirmReset();
+  QUndoStack& undoStack() { return m_undoStack; }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -124,7 +126,6 @@ class SettingsView final : public QWidget {
 
   SettingsViewDependencies m_dependencies;
   QUndoStack m_undoStack;
-  QAction* m_undoAction = nullptr;
   double m_detailTitlebarInset = 0;
   QPointer<SettingsResetAlert> m_alert;
 

@@ -111,6 +111,9 @@ class SettingsWindowController final : public QObject {
   SettingsSelection& selection() { return m_selection; }
   // nullptr once the window has closed for good.
   SettingsView* view() const { return m_view; }
+  // The window's undo stack (the check order's changes), for the application's Undo command;
+  // nullptr once the window has closed for good.
+  QUndoStack* undoStack() const { return m_view != nullptr ? &m_view->undoStack() : nullptr; }
 
  private:
   void attach();

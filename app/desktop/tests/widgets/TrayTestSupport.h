@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <QUndoStack>
 #include <QVBoxLayout>
 #include <QWidget>
 #include <memory>
@@ -59,6 +60,7 @@ class StandInSettings final : public QObject, public SettingsWindow {
     m_window->show();
   }
   QWidget* window() const override { return m_window; }
+  QUndoStack* undoStack() const override { return m_undo.get(); }
   void setOnDidClose(std::function<void()> onDidClose) override {
     m_onDidClose = std::move(onDidClose);
   }
@@ -83,6 +85,7 @@ class StandInSettings final : public QObject, public SettingsWindow {
  private:
   ActivationState& m_activation;
   QPointer<QWidget> m_window;
+  std::unique_ptr<QUndoStack> m_undo = std::make_unique<QUndoStack>();
   std::function<void()> m_onDidClose;
 };
 

@@ -130,37 +130,22 @@ TEST(SettingsSidebarBanner, ANewSnapshotGivesAFreshBannerAndEitherUndoRemovesIt)
   EXPECT_EQ(w.view->banner(), nullptr);
 }
 
-TEST(SettingsSidebarBanner, TwoMovesThenTheBannersUndoThenCtrlZTwice) {
+TEST(SettingsSidebarBanner, TwoMovesThenTheBannersUndoThenTheWindowsUndoTwice) {
   SidebarWindow w;
   ASSERT_TRUE(w.showActive());
   ASSERT_TRUE(w.model().moveProviderRows({0}, 3));
   ASSERT_TRUE(w.model().moveProviderRows({7}, 0));
   ASSERT_EQ(w.parts.store.order(), kSecond);
-  EXPECT_EQ(w.undo->text(), "Undo Change Check Order");
+  EXPECT_EQ(w.stack.undoText(), "Change Check Order");
 
   QTest::mouseClick(w.view->banner()->undoButton(), Qt::LeftButton);
   EXPECT_EQ(w.parts.store.order(), kFirst);
-  w.list().setFocus();
-  QTest::keyClick(&w.list(), Qt::Key_Z, Qt::ControlModifier);
+  w.stack.undo();
   EXPECT_EQ(w.parts.store.order(), kFirst);  // the second move's undo: the same order once more
-  QTest::keyClick(&w.list(), Qt::Key_Z, Qt::ControlModifier);
+  w.stack.undo();
   EXPECT_EQ(w.parts.store.order(), kDefault);
   EXPECT_FALSE(w.stack.canUndo());
   EXPECT_FALSE(w.stack.canRedo());
-}
-
-TEST(SettingsSidebarBanner, CtrlZInTheSearchFieldUndoesTypingFirst) {
-  SidebarWindow w;
-  ASSERT_TRUE(w.showActive());
-  ASSERT_TRUE(w.model().moveProviderRows({0}, 3));
-  QLineEdit* field = w.view->searchField()->lineEdit();
-  field->setFocus();
-  QTest::keyClicks(field, "ab");
-  QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier);
-  EXPECT_EQ(field->text(), "");
-  EXPECT_EQ(w.parts.store.order(), kFirst);
-  QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier);
-  EXPECT_EQ(w.parts.store.order(), kDefault);
 }
 
 TEST(SettingsSidebarBanner, RestoringDefaultsShowsItAndUndoBringsTheCustomOrderBack) {
