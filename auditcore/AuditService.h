@@ -60,6 +60,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -136,7 +137,23 @@ class AuditService {
   struct CatalogRejected {};
   using RunError =
       std::variant<AuditFailure, DecodeError, std::error_code, ScanCancelled, CatalogRejected>;
-  class Turn;
+  // Holds the service for one operation (or one half of a refresh).
+  class Turn {
+   public:
+    Turn(AuditService& service, std::stop_token stop)
+        : m_service(service), m_entered(service.enter(std::move(stop))) {}
+    ~Turn() {
+      if (m_entered) m_service.leave();
+    }
+    Turn(const Turn&) = delete;
+    Turn& operator=(const Turn&) = delete;
+
+    bool entered() const { return m_entered; }
+
+   private:
+    AuditService& m_service;
+    const bool m_entered;
+  };
 
   bool enter(std::stop_token stop);
   void leave();
