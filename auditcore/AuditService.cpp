@@ -314,7 +314,7 @@ ScanResult AuditService::recordHeld(const std::vector<Probe>& probes, std::int64
   };
 
   if (!m_history) {
-    auto opened = History::open(m_options.directory, historyDurability());
+    auto opened = openHistory();
     if (!opened) return failed(opened.error());
     m_history.emplace(std::move(*opened));
   }
@@ -343,7 +343,7 @@ ScanResult AuditService::recordHeld(const std::vector<Probe>& probes, std::int64
 base::Result<std::monostate, HistoryError> AuditService::clear() {
   Turn turn(*this, {});
   if (!m_history) {
-    auto opened = History::open(m_options.directory, historyDurability());
+    auto opened = openHistory();
     if (!opened) return base::Result<std::monostate, HistoryError>::failure(opened.error());
     m_history.emplace(std::move(*opened));
   }

@@ -111,8 +111,8 @@ class AuditService {
     std::optional<std::string> productId;
     // The worker's HOME; none: the current user's home folder.
     std::optional<std::string> home;
-    // A history that lives for this service only (the headless run's scratch folder): its
-    // commits do not wait for the disk.
+    // A history that lives for this service only (the headless run), in memory: nothing of it
+    // reaches the data folder.
     bool throwawayHistory = false;
     std::chrono::milliseconds workerTimeout{35'000};
     std::chrono::milliseconds workerGrace{2'000};
@@ -175,9 +175,9 @@ class AuditService {
   // record() for a caller that already holds the service.
   ScanResult recordHeld(const std::vector<Probe>& probes, std::int64_t scanID);
   void logFailure(const ScanError& error, std::int64_t scanID);
-  History::Durability historyDurability() const {
-    return m_options.throwawayHistory ? History::Durability::throwaway
-                                      : History::Durability::durable;
+  base::Result<History, HistoryError> openHistory() const {
+    return m_options.throwawayHistory ? History::openInMemory()
+                                      : History::open(m_options.directory);
   }
 
   Options m_options;
