@@ -21,7 +21,7 @@ int main() {
   const char* home = std::getenv("HOME");
   Host host;
   host.home = home ? home : "";
-  host.user = currentAccountName();
+  host.user = currentAccountName;
   const SpawnRunner runner(host.home);
   host.runner = &runner;
 

@@ -59,7 +59,7 @@ int main(int argc, char** argv) {
   Host host;
   host.root = folder + "/" + facts["root"].get<std::string>();
   host.home = folder + "/" + facts["home"].get<std::string>();
-  host.user = facts["user"].get<std::string>();
+  host.user = [user = facts["user"].get<std::string>()] { return user; };
   const std::chrono::system_clock::time_point now{
       std::chrono::seconds(facts["now"].get<std::int64_t>())};
   host.now = [now] { return now; };
