@@ -8,6 +8,7 @@
 
 #include "worker/coreworker/audit/activity/event_time.h"
 #include "worker/coreworker/audit/model/builtin_rules.h"
+#include "worker/coreworker/audit/model/heap.h"
 #include "worker/coreworker/audit/system/user_name.h"
 #include "worker/coreworker/exchange.h"
 
@@ -17,6 +18,7 @@ int main() {
   // default action back from the runner.
   std::signal(SIGPIPE, SIG_IGN);
   pinLocalTimeZone();  // before the probe threads start
+  mapLargeBlocksApart();
 
   const char* home = std::getenv("HOME");
   Host host;

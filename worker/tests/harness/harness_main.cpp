@@ -21,6 +21,7 @@
 
 #include "worker/coreworker/audit/activity/event_time.h"
 #include "worker/coreworker/audit/model/builtin_rules.h"
+#include "worker/coreworker/audit/model/heap.h"
 #include "worker/coreworker/exchange.h"
 #include "worker/tests/harness/fixture_runner.h"
 
@@ -39,6 +40,7 @@ int main(int argc, char** argv) {
   using namespace zorvan::worker;
   std::signal(SIGPIPE, SIG_IGN);
   pinLocalTimeZone();  // before the probe threads start
+  mapLargeBlocksApart();
   if (argc != 2) return usage("usage: zorvan-core-harness FIXTURE");
 
   char* resolved = ::realpath(argv[1], nullptr);
