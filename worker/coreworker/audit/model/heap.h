@@ -9,10 +9,10 @@ namespace zorvan::worker {
 inline constexpr std::size_t kOwnMappingBytes = 256 * 1024;
 
 // Blocks of kOwnMappingBytes and more (a command's output, a record's text, the room of a
-// record's rows) get a mapping of their own, which goes back to the system as soon as the block
-// is freed. Left alone, the C library raises that bound to the size of each such block freed,
-// after which later large blocks come from the probe threads' arenas, and each arena keeps the
-// megabytes it once held until the process ends.
+// record's rows) that the heap has no free room for get a mapping of their own, which goes back
+// to the system as soon as the block is freed. Left alone, the C library raises that bound to the
+// size of each such block freed, after which later large blocks grow the probe threads' arenas,
+// and each arena keeps the megabytes it once held until the process ends.
 void mapLargeBlocksApart();
 
 }  // namespace zorvan::worker
