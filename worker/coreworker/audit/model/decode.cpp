@@ -45,7 +45,7 @@ class JsonToValue final : public nlohmann::json_sax<nlohmann::json> {
  private:
   struct Frame {
     bool isObject = false;
-    Dict dict;
+    std::vector<Dict::Entry> entries;
     Array array;
     std::string key;
   };
@@ -59,7 +59,8 @@ class JsonToValue final : public nlohmann::json_sax<nlohmann::json> {
   bool close() {
     Frame frame = std::move(m_stack.back());
     m_stack.pop_back();
-    return frame.isObject ? add(Value(std::move(frame.dict))) : add(Value(std::move(frame.array)));
+    return frame.isObject ? add(Value(Dict::fromEntries(std::move(frame.entries))))
+                          : add(Value(std::move(frame.array)));
   }
 
   bool add(Value v) {
@@ -69,8 +70,8 @@ class JsonToValue final : public nlohmann::json_sax<nlohmann::json> {
     }
     Frame& top = m_stack.back();
     if (top.isObject) {
-      // A repeated key keeps its last value.
-      top.dict.insert_or_assign(std::move(top.key), std::move(v));
+      // A repeated key keeps its last value (Dict::fromEntries).
+      top.entries.emplace_back(std::move(top.key), std::move(v));
       top.key.clear();
     } else {
       top.array.push_back(std::move(v));
