@@ -101,6 +101,9 @@ TEST(Exchange, ReadsOneValueAndIgnoresWhatFollows) {
       R"({"jsonrpc":"2.0","id":1,"method":"scan","params":{"sources":["btm"]}}{"id":2})",
       std::string(R"({"jsonrpc":"2.0","id":1,"method":"scan","params":{"sources":["btm"]}})") +
           "\xFF\xFE garbage",
+      " \t\n" +
+          std::string(R"({"jsonrpc":"2.0","id":1,"method":"scan","params":{"sources":["btm"]}})") +
+          std::string("\0{", 2),
   };
   for (const auto& input : inputs) {
     const json response = json::parse(ask(input));
