@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "worker/coreworker/audit/model/json_events.h"
 #include "worker/coreworker/audit/model/plist.h"
 #include "worker/coreworker/audit/model/text.h"
 
@@ -17,7 +18,7 @@ constexpr std::size_t kMaxJsonDepth = static_cast<std::size_t>(kMaxPlistDepth);
 
 // Builds the Value tree straight from parser events, on a stack of its own: no intermediate
 // nlohmann tree, and nesting is bounded the same way as for property lists.
-class JsonToValue final : public nlohmann::json_sax<nlohmann::json> {
+class JsonToValue final : public JsonEvents {
  public:
   std::optional<Value> root;
 
@@ -27,19 +28,9 @@ class JsonToValue final : public nlohmann::json_sax<nlohmann::json> {
   bool number_unsigned(number_unsigned_t n) override { return add(Value(static_cast<double>(n))); }
   bool number_float(number_float_t d, const string_t&) override { return add(Value(d)); }
   bool string(string_t& s) override { return add(Value(std::move(s))); }
-  bool binary(binary_t&) override { return false; }  // not produced by the text parser
-
-  bool start_object(std::size_t) override { return open(true); }
   bool key(string_t& k) override {
     m_stack.back().key = std::move(k);
     return true;
-  }
-  bool end_object() override { return close(); }
-  bool start_array(std::size_t) override { return open(false); }
-  bool end_array() override { return close(); }
-
-  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
-    return false;
   }
 
  private:
@@ -50,13 +41,13 @@ class JsonToValue final : public nlohmann::json_sax<nlohmann::json> {
     std::string key;
   };
 
-  bool open(bool isObject) {
+  bool open(bool isObject) override {
     if (m_stack.size() >= kMaxJsonDepth) return false;
     m_stack.push_back(Frame{isObject, {}, {}, {}});
     return true;
   }
 
-  bool close() {
+  bool close() override {
     Frame frame = std::move(m_stack.back());
     m_stack.pop_back();
     return frame.isObject ? add(Value(Dict::fromEntries(std::move(frame.entries))))

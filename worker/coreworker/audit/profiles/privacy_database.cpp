@@ -11,6 +11,7 @@
 
 #include "worker/coreworker/audit/model/command.h"
 #include "worker/coreworker/audit/model/files.h"
+#include "worker/coreworker/audit/model/json_events.h"
 #include "worker/coreworker/audit/model/text.h"
 #include "worker/coreworker/audit/profiles/privacy_services.h"
 
@@ -44,7 +45,7 @@ using Row = std::array<Field, kColumns>;
 // Reads sqlite3's -json output straight into rows of the query's fields, with no document tree:
 // the whole text must be one JSON value; an array of objects gives one row per object; a repeated
 // key keeps its last value. Anything else at the top or in the array makes the output unreadable.
-class RowReader final : public nlohmann::json_sax<json> {
+class RowReader final : public JsonEvents {
  public:
   std::vector<Row> rows;
   bool shapeOk = true;
@@ -63,21 +64,9 @@ class RowReader final : public nlohmann::json_sax<json> {
   bool string(string_t& s) override {
     return value(Field{.type = Field::Type::text, .text = std::move(s)});
   }
-  bool binary(binary_t&) override { return false; }  // not produced by the text parser
-
-  bool start_object(std::size_t) override {
-    if (m_depth == 1) rows.emplace_back();
-    return open(true);
-  }
   bool key(string_t& k) override {
     if (m_depth == 2) m_column = columnOf(k);
     return true;
-  }
-  bool end_object() override { return close(); }
-  bool start_array(std::size_t) override { return open(false); }
-  bool end_array() override { return close(); }
-  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
-    return false;
   }
 
  private:
@@ -91,13 +80,14 @@ class RowReader final : public nlohmann::json_sax<json> {
   }
 
   // The top level must be an array, and its elements objects.
-  bool open(bool object) {
+  bool open(bool object) override {
     if ((m_depth == 0 && object) || (m_depth == 1 && !object)) shapeOk = false;
+    if (m_depth == 1) rows.emplace_back();
     if (m_depth == 2) value(Field{.type = Field::Type::other});
     ++m_depth;
     return shapeOk;
   }
-  bool close() {
+  bool close() override {
     --m_depth;
     return true;
   }
