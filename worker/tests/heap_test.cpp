@@ -8,15 +8,16 @@
 namespace zorvan::worker {
 namespace {
 
-// A block the compiler cannot prove unused, so that the calls stay.
-void* allocated(std::size_t size) {
+// A block the compiler cannot prove unused, so that the calls stay. (Unused under the
+// sanitizers, which skip the test.)
+[[maybe_unused]] void* allocated(std::size_t size) {
   void* block = std::malloc(size);
   asm volatile("" : : "g"(block) : "memory");
   return block;
 }
 
 // Whether a block of `size` got a mapping of its own after a larger one was freed.
-bool mappedAfterALargerOneWasFreed(std::size_t size) {
+[[maybe_unused]] bool mappedAfterALargerOneWasFreed(std::size_t size) {
   const auto mapped = [] { return mallinfo2().hblks; };
   // Freeing a large mapped block is what would raise the C library's bound to its size.
   std::free(allocated(2 * size));
