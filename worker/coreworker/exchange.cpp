@@ -4,7 +4,6 @@
 
 #include <cerrno>
 #include <nlohmann/json.hpp>
-#include <sstream>
 
 #include "base/Base64.h"
 #include "base/Files.h"
@@ -94,10 +93,15 @@ void readParams(const Json& params, ScanRequest& request) {
 base::Result<ScanRequest, RequestFailure> readRequest(std::string_view input) {
   // Invalid UTF-8 would make the JSON reader refuse the whole request; the application never
   // sends any, and a repaired text still fails every check it should fail.
-  std::istringstream stream(toValidUtf8(input));
+  const std::string text = toValidUtf8(input);
   Json root;
   try {
-    stream >> root;  // reads one value and leaves whatever follows it unread
+    // One value, whatever follows it left unread, as a stream would read it, but without one:
+    // the program's first stream would set up the C++ locale machinery (some 40,000 instructions
+    // and a few page faults at every start).
+    nlohmann::detail::json_sax_dom_parser<Json> reader(root);
+    Json::sax_parse(text.begin(), text.end(), &reader, nlohmann::json::input_format_t::json,
+                    /*strict=*/false);
   } catch (const nlohmann::json::exception&) {
     return base::Result<ScanRequest, RequestFailure>::failure({});
   }

@@ -8,6 +8,7 @@
 
 #include "worker/coreworker/audit/activity/event_time.h"
 #include "worker/coreworker/audit/model/builtin_rules.h"
+#include "worker/coreworker/audit/model/heap.h"
 #include "worker/coreworker/audit/system/user_name.h"
 #include "worker/coreworker/exchange.h"
 
@@ -17,11 +18,12 @@ int main() {
   // default action back from the runner.
   std::signal(SIGPIPE, SIG_IGN);
   pinLocalTimeZone();  // before the probe threads start
+  mapLargeBlocksApart();
 
   const char* home = std::getenv("HOME");
   Host host;
   host.home = home ? home : "";
-  host.user = currentAccountName();
+  host.user = currentAccountName;
   const SpawnRunner runner(host.home);
   host.runner = &runner;
 

@@ -37,6 +37,24 @@ TEST(Decode, ReadsJsonWhenTheFirstNonBlankByteIsABrace) {
   EXPECT_EQ(padded->at("a"), Value("b"));
 }
 
+TEST(Decode, EveryFormKeepsTheLastOfARepeatedKeyAndVisitsKeysInByteOrder) {
+  const std::vector<std::string> documents = {
+      R"({"b": "1", "a": "2", "b": "3", "C": "4"})",
+      "{ b = 1; a = 2; b = 3; C = 4; }",
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+      "<key>b</key><string>1</string><key>a</key><string>2</string>"
+      "<key>b</key><string>3</string><key>C</key><string>4</string></dict></plist>",
+  };
+  for (const std::string& document : documents) {
+    const auto result = decode(document);
+    ASSERT_TRUE(result.ok()) << document;
+    std::vector<std::pair<std::string, Value>> entries(result->begin(), result->end());
+    EXPECT_EQ(entries, (std::vector<std::pair<std::string, Value>>{
+                           {"C", Value("4")}, {"a", Value("2")}, {"b", Value("3")}}))
+        << document;
+  }
+}
+
 TEST(Decode, JsonNumbersAreAlwaysDoubles) {
   const auto result = decode(R"({"i": 7, "u": 18446744073709551615, "f": 1e3})");
   ASSERT_TRUE(result.ok());

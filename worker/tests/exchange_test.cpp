@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -100,6 +101,9 @@ TEST(Exchange, ReadsOneValueAndIgnoresWhatFollows) {
       R"({"jsonrpc":"2.0","id":1,"method":"scan","params":{"sources":["btm"]}}{"id":2})",
       std::string(R"({"jsonrpc":"2.0","id":1,"method":"scan","params":{"sources":["btm"]}})") +
           "\xFF\xFE garbage",
+      " \t\n" +
+          std::string(R"({"jsonrpc":"2.0","id":1,"method":"scan","params":{"sources":["btm"]}})") +
+          std::string("\0{", 2),
   };
   for (const auto& input : inputs) {
     const json response = json::parse(ask(input));
@@ -157,6 +161,27 @@ TEST(Exchange, MatchesKeysWithoutRegardToCase) {
 TEST(Exchange, UnknownSourcesGiveAnEmptyArray) {
   EXPECT_EQ(ask(R"({"jsonrpc":"2.0","id":1,"method":"scan","params":{"sources":["nope"]}})"),
             "{\"id\":1,\"jsonrpc\":\"2.0\",\"result\":[],\"rules\":\"\"}\n");
+}
+
+TEST(Exchange, LooksUpTheUserNameOnlyWhenThePreferencesRun) {
+  static const MissingTools runner;
+  std::atomic<int> asked = 0;
+  Host host;
+  host.runner = &runner;
+  host.user = [&] {
+    ++asked;
+    return std::string();
+  };
+  const std::vector<std::pair<std::string, int>> cases = {{R"(["none"])", 0},
+                                                          {R"(["launch","agents","btm"])", 0},
+                                                          {R"(["preferences"])", 1},
+                                                          {"[]", 1}};
+  for (const auto& [sources, times] : cases) {
+    asked = 0;
+    answer(R"({"jsonrpc":"2.0","id":1,"method":"scan","params":{"sources":)" + sources + "}}",
+           *builtInRules(), host);
+    EXPECT_EQ(asked, times) << sources;
+  }
 }
 
 TEST(Exchange, NullsReadAsDefaults) {

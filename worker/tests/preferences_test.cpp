@@ -169,7 +169,7 @@ TEST(PreferencesProbe, ReadsTheUsersFolderButNeverItsParent) {
                plist("<key>IncognitoModeAvailability</key><integer>1</integer>"));
   m.root.write("Library/com.example.outside.plist", plist("<key>a</key><true/>"));
 
-  m.host.user = "alice";
+  m.host.user = [] { return std::string("alice"); };
   Probe probe = m.run();
   EXPECT_EQ(probe.counters.at("paths_checked"), 2);
   ASSERT_EQ(probe.rows.size(), 2u);
@@ -177,7 +177,7 @@ TEST(PreferencesProbe, ReadsTheUsersFolderButNeverItsParent) {
             rowId("privateOff", "1/com.google.Chrome.plistIncognitoModeAvailability"));
 
   for (const char* name : {"..", ".", "a/b", ""}) {
-    m.host.user = name;
+    m.host.user = [name] { return std::string(name); };
     probe = m.run();
     EXPECT_EQ(probe.counters.at("paths_checked"), 1) << name;
     EXPECT_TRUE(probe.rows.empty()) << name;

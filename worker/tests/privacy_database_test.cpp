@@ -122,6 +122,37 @@ TEST(PrivacyDatabase, ToleratesInvalidUtf8AndRefusesOtherDocuments) {
   EXPECT_EQ(empty.errors, 0);
 }
 
+TEST(PrivacyDatabase, ReadsEachRowsLastValueOfAKeyAndOnlyAnArrayOfObjects) {
+  const std::string camera = R"("service":"kTCCServiceCamera","client":"com.a","reason":2)";
+  struct Case {
+    std::string output;
+    std::vector<std::string> rows;  // described, sorted; empty with `format` for refused output
+    Status status;
+  };
+  const std::vector<Case> cases = {
+      {"[{" + camera + R"(,"auth":0,"auth":2}])", {"user|com.a|Camera|allow|0|"}, Status::ok},
+      {"[{" + camera + R"(,"auth":2.0,"extra":{"auth":0,"x":[1,{"y":null}]}}])",
+       {"user|com.a|Camera|allow|0|"},
+       Status::ok},
+      {"[{" + camera + R"(,"auth":[2]}])", {}, Status::format},  // no usable decision
+      {"[{" + camera + R"(,"auth":2,"client":{"id":"com.b"}}])", {}, Status::format},
+      {"[{" + camera + R"(,"auth":18446744073709551615}])",
+       {"user|com.a|Camera|unknown|0|"},
+       Status::ok},
+      {"[{" + camera + R"(,"auth":2},3])", {}, Status::format},
+      {"[{" + camera + R"(,"auth":2},[]])", {}, Status::format},
+      {"[{" + camera + R"(,"auth":2}] []")", {}, Status::format},
+      {"[[{" + camera + R"(,"auth":2}]])", {}, Status::format},
+      {"[]", {}, Status::ok},
+  };
+  for (const auto& c : cases) {
+    Probe probe;
+    parseTCC(probe, rules(), c.output);
+    EXPECT_EQ(described(probe), c.rows) << c.output;
+    EXPECT_EQ(probe.status, c.status) << c.output;
+  }
+}
+
 TEST(PrivacyDatabase, ChoosesColumnsByName) {
   struct Case {
     std::string columns;

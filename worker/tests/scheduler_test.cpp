@@ -195,6 +195,30 @@ TEST(Scheduler, AtMostFiveProbesWorkAtOnce) {
   EXPECT_EQ(peak.load(), kProbeSlots);
 }
 
+TEST(Scheduler, EachRecordHoldsOnlyItsOwnRowsWhenRecordsFollowOneAnother) {
+  Fixture f;
+  std::vector<Task> tasks;
+  for (int i = 0; i < 4 * kProbeSlots; ++i) {
+    const std::string id = "t" + std::to_string(100 + i);
+    tasks.push_back({id, false, [id, rows = (i % 4) * 50](Probe& probe, const ScanContext&) {
+                       for (int r = 0; r < rows; ++r) {
+                         probe.add({.category = "agents", .key = std::to_string(r), .name = id});
+                       }
+                     }});
+  }
+  const auto records = runTasksSerialised(tasks, f.context(), false, {}, [](const Probe& probe) {
+    std::string text = probe.source + ":" + std::to_string(probe.rows.size());
+    for (const Finding& row : probe.rows) {
+      if (row.name != probe.source) text += " " + row.name;
+    }
+    return text;
+  });
+  ASSERT_EQ(records.size(), tasks.size());
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    EXPECT_EQ(records[i], tasks[i].id + ":" + std::to_string((i % 4) * 50));
+  }
+}
+
 TEST(Scheduler, MeasuresTheProbesOwnTime) {
   Fixture f;
   const std::vector<Task> tasks = {{"slow", false, [](Probe&, const ScanContext&) {

@@ -37,6 +37,31 @@ TEST(Text, CleanKeepsFirst180ScalarValuesBeforeTrimming) {
   EXPECT_EQ(clean(wide).size(), 360u);  // 180 two-byte letters
   // The cut happens before the trim, so trailing blanks inside the first 180 go too.
   EXPECT_EQ(clean(std::string(179, 'a') + "  b"), std::string(179, 'a'));
+  // Leading blanks count towards the 180 as well, and so do blanks inside.
+  EXPECT_EQ(clean("   " + std::string(200, 'a')), std::string(177, 'a'));
+  EXPECT_EQ(clean(std::string(90, 'a') + " " + std::string(100, 'b')),
+            std::string(90, 'a') + " " + std::string(89, 'b'));
+  EXPECT_EQ(clean(std::string(180, 'a')), std::string(180, 'a'));
+}
+
+TEST(Text, ToValidUtf8ReplacesEachBrokenByteAndKeepsTheRest) {
+  struct Case {
+    std::string in;
+    std::string want;
+  };
+  const std::vector<Case> cases = {
+      {"", ""},
+      {"plain", "plain"},
+      {"caf\u00E9 \u6F22 \U0001F600", "caf\u00E9 \u6F22 \U0001F600"},
+      {"a\xFF!", "a\uFFFD!"},
+      {"\xC3", "\uFFFD"},                                // cut off at the end
+      {"\xE2\x82\x41", "\uFFFD\uFFFDA"},                 // cut off by the "A" that follows
+      {"\xC0\x80", "\uFFFD\uFFFD"},                      // overlong
+      {"\xED\xA0\x80x", "\uFFFD\uFFFD\uFFFDx"},          // a UTF-16 surrogate
+      {"\xF4\x90\x80\x80", "\uFFFD\uFFFD\uFFFD\uFFFD"},  // past U+10FFFF
+      {"ok\xFE", "ok\uFFFD"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(toValidUtf8(c.in), c.want) << c.in;
 }
 
 TEST(Text, BaseGivesLastPathElement) {

@@ -21,6 +21,7 @@
 
 #include "worker/coreworker/audit/activity/event_time.h"
 #include "worker/coreworker/audit/model/builtin_rules.h"
+#include "worker/coreworker/audit/model/heap.h"
 #include "worker/coreworker/exchange.h"
 #include "worker/tests/harness/fixture_runner.h"
 
@@ -39,6 +40,7 @@ int main(int argc, char** argv) {
   using namespace zorvan::worker;
   std::signal(SIGPIPE, SIG_IGN);
   pinLocalTimeZone();  // before the probe threads start
+  mapLargeBlocksApart();
   if (argc != 2) return usage("usage: zorvan-core-harness FIXTURE");
 
   char* resolved = ::realpath(argv[1], nullptr);
@@ -59,7 +61,7 @@ int main(int argc, char** argv) {
   Host host;
   host.root = folder + "/" + facts["root"].get<std::string>();
   host.home = folder + "/" + facts["home"].get<std::string>();
-  host.user = facts["user"].get<std::string>();
+  host.user = [user = facts["user"].get<std::string>()] { return user; };
   const std::chrono::system_clock::time_point now{
       std::chrono::seconds(facts["now"].get<std::int64_t>())};
   host.now = [now] { return now; };

@@ -32,20 +32,25 @@ constexpr std::array<AgentLog, 4> kLogs = {{
     {"/Library/Logs/Microsoft/Intune/IntuneMDMAgent.log", "Microsoft Intune"},
 }};
 
-// Whether `text` holds `word` (lower case) in any ASCII letter case; no lower-cased copy of
-// every line of a log is made.
-bool containsFolded(std::string_view text, std::string_view word) {
-  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-  return std::search(text.begin(), text.end(), word.begin(), word.end(),
-                     [&](char a, char b) { return lower(a) == b; }) != text.end();
-}
-
-std::string_view kindOf(std::string_view line) {
-  const auto has = [&](std::string_view word) { return containsFolded(line, word); };
+// `lowered` is the line with its ASCII letters in lower case.
+std::string_view kindOf(std::string_view lowered) {
+  const auto has = [&](std::string_view word) {
+    return lowered.find(word) != std::string_view::npos;
+  };
   if (has("running script") || has("executing script")) return "scriptEvent";
   if (has("executing policy")) return "policy";
   if (has("checking for policies") || has("check-in")) return "checkin";
   return {};
+}
+
+// The line with its ASCII letters in lower case, in `buffer`: one pass, and no fresh string for
+// every line of a log.
+std::string_view asciiLowerInto(std::string& buffer, std::string_view line) {
+  buffer.assign(line);
+  for (char& c : buffer) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + ('a' - 'A'));
+  }
+  return buffer;
 }
 
 std::string timeText(std::string_view line) {
@@ -100,6 +105,7 @@ struct LogEvent {
 // Counts every line as a row-building pass would and collects the events worth a row.
 void collectEvents(Probe& probe, std::string_view vendor, std::string_view text, std::int64_t now,
                    std::vector<LogEvent>& events) {
+  std::string lowered;
   std::size_t start = 0;
   while (start < text.size()) {
     auto end = text.find('\n', start);
@@ -108,7 +114,7 @@ void collectEvents(Probe& probe, std::string_view vendor, std::string_view text,
     start = end + 1;
     if (line.empty()) continue;
     probe.count("log_lines");
-    const std::string_view kind = kindOf(line);
+    const std::string_view kind = kindOf(asciiLowerInto(lowered, line));
     if (kind.empty()) continue;
 
     const EventTime time = eventTime(timeText(line), now);

@@ -1,5 +1,6 @@
 #include "worker/coreworker/audit/model/answer_json.h"
 
+#include <array>
 #include <charconv>
 
 #include "protocol/Wire.h"
@@ -12,11 +13,21 @@ constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
 constexpr char kHex[] = "0123456789abcdef";
 
 // Bytes that leave the plain-copy loop: quotes, backslashes, controls, every non-ASCII byte and,
-// for the answer, the HTML-sensitive three.
+// for the answer, the HTML-sensitive three. A table, since the loop looks at every byte of a
+// megabytes-long answer.
+template <bool kHtmlSafe>
+constexpr std::array<bool, 256> kNeedsCare = [] {
+  std::array<bool, 256> table{};
+  for (std::size_t c = 0; c < table.size(); ++c) {
+    table[c] = c < 0x20 || c == '"' || c == '\\' || c >= 0x80 ||
+               (kHtmlSafe && (c == '<' || c == '>' || c == '&'));
+  }
+  return table;
+}();
+
 template <bool kHtmlSafe>
 constexpr bool needsCare(unsigned char c) {
-  return c < 0x20 || c == '"' || c == '\\' || c >= 0x80 ||
-         (kHtmlSafe && (c == '<' || c == '>' || c == '&'));
+  return kNeedsCare<kHtmlSafe>[c];
 }
 
 // Length of the valid UTF-8 sequence at `at`, or the number of bytes (at least 1) that make up

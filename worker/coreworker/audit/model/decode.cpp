@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "worker/coreworker/audit/model/json_events.h"
 #include "worker/coreworker/audit/model/plist.h"
 #include "worker/coreworker/audit/model/text.h"
 
@@ -17,7 +18,7 @@ constexpr std::size_t kMaxJsonDepth = static_cast<std::size_t>(kMaxPlistDepth);
 
 // Builds the Value tree straight from parser events, on a stack of its own: no intermediate
 // nlohmann tree, and nesting is bounded the same way as for property lists.
-class JsonToValue final : public nlohmann::json_sax<nlohmann::json> {
+class JsonToValue final : public JsonEvents {
  public:
   std::optional<Value> root;
 
@@ -27,39 +28,30 @@ class JsonToValue final : public nlohmann::json_sax<nlohmann::json> {
   bool number_unsigned(number_unsigned_t n) override { return add(Value(static_cast<double>(n))); }
   bool number_float(number_float_t d, const string_t&) override { return add(Value(d)); }
   bool string(string_t& s) override { return add(Value(std::move(s))); }
-  bool binary(binary_t&) override { return false; }  // not produced by the text parser
-
-  bool start_object(std::size_t) override { return open(true); }
   bool key(string_t& k) override {
     m_stack.back().key = std::move(k);
     return true;
-  }
-  bool end_object() override { return close(); }
-  bool start_array(std::size_t) override { return open(false); }
-  bool end_array() override { return close(); }
-
-  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
-    return false;
   }
 
  private:
   struct Frame {
     bool isObject = false;
-    Dict dict;
+    std::vector<Dict::Entry> entries;
     Array array;
     std::string key;
   };
 
-  bool open(bool isObject) {
+  bool open(bool isObject) override {
     if (m_stack.size() >= kMaxJsonDepth) return false;
     m_stack.push_back(Frame{isObject, {}, {}, {}});
     return true;
   }
 
-  bool close() {
+  bool close() override {
     Frame frame = std::move(m_stack.back());
     m_stack.pop_back();
-    return frame.isObject ? add(Value(std::move(frame.dict))) : add(Value(std::move(frame.array)));
+    return frame.isObject ? add(Value(Dict::fromEntries(std::move(frame.entries))))
+                          : add(Value(std::move(frame.array)));
   }
 
   bool add(Value v) {
@@ -69,8 +61,8 @@ class JsonToValue final : public nlohmann::json_sax<nlohmann::json> {
     }
     Frame& top = m_stack.back();
     if (top.isObject) {
-      // A repeated key keeps its last value.
-      top.dict.insert_or_assign(std::move(top.key), std::move(v));
+      // A repeated key keeps its last value (Dict::fromEntries).
+      top.entries.emplace_back(std::move(top.key), std::move(v));
       top.key.clear();
     } else {
       top.array.push_back(std::move(v));

@@ -14,7 +14,9 @@ namespace zorvan::worker {
 struct Host {
   std::string root;  // prefix for absolute system paths; "" in production
   std::string home;  // the home folder ($HOME); empty when unset
-  std::string user;  // the current user's account name; empty when it cannot be told
+  // The current user's account name, or "" when it cannot be told. Asked for only by the probe
+  // that needs it, since finding it means a look-up in the password database.
+  std::function<std::string()> user = [] { return std::string(); };
   std::function<std::chrono::system_clock::time_point()> now = [] {
     return std::chrono::system_clock::now();
   };

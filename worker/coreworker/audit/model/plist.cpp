@@ -376,7 +376,7 @@ base::Result<Value, std::string> convert(plist_t node, int depth) {
       return Value(std::move(array));
     }
     case PLIST_DICT: {
-      Dict dict;
+      std::vector<Dict::Entry> entries;
       plist_dict_iter it = nullptr;
       plist_dict_new_iter(node, &it);
       std::unique_ptr<void, FreeDeleter> owner(it);
@@ -388,9 +388,9 @@ base::Result<Value, std::string> convert(plist_t node, int depth) {
         if (item == nullptr) break;
         auto value = convert(item, depth + 1);
         if (!value) return value;
-        dict.insert_or_assign(key ? std::string(key.get()) : std::string(), std::move(*value));
+        entries.emplace_back(key ? std::string(key.get()) : std::string(), std::move(*value));
       }
-      return Value(std::move(dict));
+      return Value(Dict::fromEntries(std::move(entries)));
     }
     default:
       return Value();

@@ -288,7 +288,7 @@ class TextReader {
 
   // After "{" when braced; else up to the end of the document.
   std::optional<Dict> parseDictBody(bool braced) {
-    Dict dict;
+    std::vector<Dict::Entry> entries;
     while (true) {
       if (!skipSpace()) return std::nullopt;
       if (atEnd()) {
@@ -296,11 +296,11 @@ class TextReader {
           fail("unterminated dictionary");
           return std::nullopt;
         }
-        return dict;
+        return Dict::fromEntries(std::move(entries));
       }
       if (braced && peek() == '}') {
         ++m_pos;
-        return dict;
+        return Dict::fromEntries(std::move(entries));
       }
       auto key = parseString();
       if (!key) {
@@ -311,7 +311,7 @@ class TextReader {
       if (peek() == ';') {
         // `key;` is the strings-file shorthand for `key = key;`.
         ++m_pos;
-        dict.insert_or_assign(*key, Value(*key));
+        entries.emplace_back(*key, Value(*key));
         continue;
       }
       if (peek() != '=') {
@@ -321,7 +321,7 @@ class TextReader {
       ++m_pos;
       auto value = parseValue();
       if (!value) return std::nullopt;
-      dict.insert_or_assign(std::move(*key), std::move(*value));
+      entries.emplace_back(std::move(*key), std::move(*value));
       if (!skipSpace()) return std::nullopt;
       // The last entry may go without its ";", as macOS's reader allows.
       if (peek() == ';') {

@@ -435,7 +435,7 @@ class XmlReader {
   }
 
   bool readDict(const Tag& tag, int depth, Value& out) {
-    Dict dict;
+    std::vector<Dict::Entry> entries;
     if (!tag.empty) {
       std::optional<std::string> key;
       while (true) {
@@ -454,11 +454,11 @@ class XmlReader {
         if (!key) return error("value without a key");
         Value value;
         if (!readValue(item, depth + 1, value)) return false;
-        dict.insert_or_assign(std::move(*key), std::move(value));
+        entries.emplace_back(std::move(*key), std::move(value));
         key.reset();
       }
     }
-    out = Value(std::move(dict));
+    out = Value(Dict::fromEntries(std::move(entries)));
     return true;
   }
 

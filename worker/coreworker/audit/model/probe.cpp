@@ -5,6 +5,12 @@
 
 namespace zorvan::worker {
 
+namespace {
+
+constexpr std::size_t kFirstRoom = 64;
+
+}  // namespace
+
 Finding& Probe::add(const RowFields& fields) {
   std::string identity;
   identity.reserve(source.size() + fields.category.size() + fields.kind.size() + fields.key.size() +
@@ -12,9 +18,13 @@ Finding& Probe::add(const RowFields& fields) {
   identity.append(source).append(1, '\0').append(fields.category).append(1, '\0');
   identity.append(fields.kind).append(1, '\0').append(fields.key);
 
-  // Room for every row a record can keep, taken at once: growing one row at a time would move
-  // the rows again at every doubling. Pages not written to are never touched.
-  if (rows.capacity() == 0) rows.reserve(protocol::kMaxRows + 1);
+  // Most records hold a few rows; one that outgrows the first room gets room for every row a
+  // record can keep, so that the rows move once and not at every doubling. (Room for them all
+  // from the first row on is a fresh mapping of a megabyte and more, set up and torn down for
+  // every record however small.)
+  if (rows.size() == rows.capacity()) {
+    rows.reserve(rows.capacity() < kFirstRoom ? kFirstRoom : protocol::kMaxRows + 1);
+  }
   Finding row;
   row.id = digest(identity);
   row.category = fields.category;

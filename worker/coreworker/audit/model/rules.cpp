@@ -139,24 +139,25 @@ std::optional<Rules> builtInRules() {
 
 namespace {
 
-// matches() for an identifier already lower-cased.
-bool matchesLowered(std::string_view view, const std::vector<std::string>& prefixes) {
-  for (const std::string& prefix : prefixes) {
-    if (view == prefix) return true;
-    if (view.size() > prefix.size() && view.substr(0, prefix.size()) == prefix &&
-        view[prefix.size()] == '.') {
-      return true;
-    }
-  }
-  return false;
-}
+char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; }
 
 }  // namespace
 
 bool matches(std::string_view identifier, const std::vector<std::string>& prefixes) {
   // ASCII folding only: a bundle identifier is ASCII, and full Unicode folding would let
-  // look-alike letters (the Kelvin sign folds to "k") pass for a vendor's prefix.
-  return matchesLowered(asciiLower(identifier), prefixes);
+  // look-alike letters (the Kelvin sign folds to "k") pass for a vendor's prefix. The identifier
+  // is folded as it is compared, with no lower-cased copy of it for every row.
+  for (const std::string& prefix : prefixes) {
+    if (identifier.size() < prefix.size() ||
+        (identifier.size() > prefix.size() && identifier[prefix.size()] != '.')) {
+      continue;
+    }
+    if (std::equal(prefix.begin(), prefix.end(), identifier.begin(),
+                   [](char p, char c) { return p == lowerAscii(c); })) {
+      return true;
+    }
+  }
+  return false;
 }
 
 std::string Rules::vendor(std::string_view identifier, std::string_view team) const {
@@ -167,9 +168,8 @@ std::string Rules::vendor(std::string_view identifier, std::string_view team) co
       }
     }
   }
-  const std::string lowered = asciiLower(identifier);  // once, not once per vendor
   for (const VendorRule& rule : vendors) {
-    if (matchesLowered(lowered, rule.ids)) return rule.name;
+    if (matches(identifier, rule.ids)) return rule.name;
   }
   return {};
 }

@@ -55,21 +55,38 @@ void finish(Probe& probe, bool brokeDown, Clock::time_point start) {
 namespace {
 
 // Runs the selected tasks and keeps, for each, what `keep` makes of its final record, sorted by
-// source. `keep` runs in the task's own thread.
+// source. `keep` runs in the task's own thread; it may take the record's rows, and what it leaves
+// of their room goes to a task still waiting for its slot.
 template <typename Kept, typename Keep>
 std::vector<Kept> runSelected(const std::vector<Task>& tasks, const ScanContext& context, bool deep,
                               const std::vector<std::string>& sources, const Keep& keep) {
   const std::set<std::string> requested(sources.begin(), sources.end());
+  const auto selected = [&](const Task& task) {
+    return requested.empty() || requested.contains(task.id);
+  };
   std::counting_semaphore<kProbeSlots> slots(kProbeSlots);
-  std::mutex resultsLock;
+  std::mutex resultsLock;  // guards results, waiting and rooms
   std::vector<std::pair<std::string, Kept>> results;
+  // The row rooms of finished records, for the tasks that have yet to start: a record that takes
+  // one writes its rows into memory already in use rather than into fresh pages, each of which
+  // costs a page fault. Never more rooms than waiting tasks, so none outlives its use.
+  auto waiting = static_cast<std::size_t>(std::count_if(tasks.begin(), tasks.end(), selected));
+  std::vector<std::vector<Finding>> rooms;
   std::vector<std::jthread> workers;
 
   for (const Task& task : tasks) {
-    if (!requested.empty() && !requested.contains(task.id)) continue;
+    if (!selected(task)) continue;
     workers.emplace_back([&, &task = task] {
       slots.acquire();
       Probe probe;
+      {
+        std::lock_guard lock(resultsLock);
+        --waiting;
+        if (!rooms.empty()) {
+          probe.rows = std::move(rooms.back());
+          rooms.pop_back();
+        }
+      }
       probe.source = task.id;
       const auto start = Clock::now();
       bool brokeDown = false;
@@ -84,10 +101,14 @@ std::vector<Kept> runSelected(const std::vector<Task>& tasks, const ScanContext&
       }
       finish(probe, brokeDown, start);
       std::string source = probe.source;
-      Kept kept = keep(std::move(probe));
+      Kept kept = keep(probe);
+      probe.rows.clear();
       {
         std::lock_guard lock(resultsLock);
         results.emplace_back(std::move(source), std::move(kept));
+        if (probe.rows.capacity() > 0 && rooms.size() < waiting) {
+          rooms.push_back(std::move(probe.rows));
+        }
       }
       slots.release();
     });
@@ -106,7 +127,8 @@ std::vector<Kept> runSelected(const std::vector<Task>& tasks, const ScanContext&
 
 std::vector<Probe> runTasks(const std::vector<Task>& tasks, const ScanContext& context, bool deep,
                             const std::vector<std::string>& sources) {
-  return runSelected<Probe>(tasks, context, deep, sources, [](Probe probe) { return probe; });
+  return runSelected<Probe>(tasks, context, deep, sources,
+                            [](Probe& probe) { return std::move(probe); });
 }
 
 std::vector<std::string> runTasksSerialised(const std::vector<Task>& tasks,
@@ -114,7 +136,7 @@ std::vector<std::string> runTasksSerialised(const std::vector<Task>& tasks,
                                             const std::vector<std::string>& sources,
                                             const ProbeSerialiser& serialise) {
   return runSelected<std::string>(tasks, context, deep, sources,
-                                  [&](Probe probe) { return serialise(probe); });
+                                  [&](const Probe& probe) { return serialise(probe); });
 }
 
 }  // namespace zorvan::worker

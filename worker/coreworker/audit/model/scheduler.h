@@ -28,8 +28,9 @@ std::vector<Probe> runTasks(const std::vector<Task>& tasks, const ScanContext& c
 using ProbeSerialiser = std::function<std::string(const Probe&)>;
 
 // The same run, but each final record is handed to `serialise` in its own task thread as soon as
-// it is done and only the text it returns is kept (the rows are freed there and then); the texts
-// come back in source order. `serialise` is called from up to kProbeSlots threads at once.
+// it is done and only the text it returns is kept (the rows are dropped there and then, and the
+// room they took serves a task that has yet to start); the texts come back in source order.
+// `serialise` is called from up to kProbeSlots threads at once.
 std::vector<std::string> runTasksSerialised(const std::vector<Task>& tasks,
                                             const ScanContext& context, bool deep,
                                             const std::vector<std::string>& sources,

@@ -1,7 +1,7 @@
 #include "worker/coreworker/audit/model/text.h"
 
+#include <algorithm>
 #include <span>
-#include <vector>
 
 #include "base/Sha256.h"
 #include "worker/coreworker/audit/model/utf8.h"
@@ -16,15 +16,22 @@ std::string digest(std::string_view text) {
 std::string toValidUtf8(std::string_view text) {
   std::string out;
   out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size();) {
+  std::size_t copied = 0;  // text[copied, i) is valid and still to be copied
+  std::size_t i = 0;
+  while (i < text.size()) {
+    if (static_cast<unsigned char>(text[i]) < 0x80) {
+      ++i;
+      continue;
+    }
     const Scalar s = nextScalar(text, i);
-    if (s.valid) {
-      out.append(text.substr(i, s.length));
-    } else {
+    if (!s.valid) {
+      out.append(text, copied, i - copied);
       appendUtf8(out, kReplacement);
+      copied = i + s.length;
     }
     i += s.length;
   }
+  out.append(text, copied);
   return out;
 }
 
@@ -38,19 +45,32 @@ bool dropped(char32_t c) {
 
 std::string clean(std::string_view text) {
   constexpr std::size_t kMaxScalars = 180;
-  std::vector<char32_t> kept;
-  kept.reserve(std::min(text.size(), kMaxScalars));
-  for (std::size_t i = 0; i < text.size() && kept.size() < kMaxScalars;) {
-    const Scalar s = nextScalar(text, i);
-    i += s.length;
-    if (!dropped(s.value)) kept.push_back(s.value);
-  }
-  std::size_t first = 0;
-  std::size_t last = kept.size();
-  while (first < last && isUnicodeSpace(kept[first])) ++first;
-  while (last > first && isUnicodeSpace(kept[last - 1])) --last;
+  // Most texts are short printable ASCII with nothing to drop or trim: they come back as they are.
+  const bool plain =
+      text.size() <= kMaxScalars && (text.empty() || (text.front() != ' ' && text.back() != ' ')) &&
+      std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
+  if (plain) return std::string(text);
+
   std::string out;
-  for (std::size_t i = first; i < last; ++i) appendUtf8(out, kept[i]);
+  out.reserve(std::min(text.size(), 4 * kMaxScalars));
+  std::size_t kept = 0;     // scalars kept so far, leading white space included
+  std::size_t trimmed = 0;  // the length of `out` up to its last scalar that is not white space
+  for (std::size_t i = 0; i < text.size() && kept < kMaxScalars;) {
+    const Scalar s = nextScalar(text, i);
+    const std::size_t at = i;
+    i += s.length;
+    if (dropped(s.value)) continue;
+    ++kept;
+    const bool space = isUnicodeSpace(s.value);
+    if (space && out.empty()) continue;
+    if (s.valid) {
+      out.append(text, at, s.length);
+    } else {
+      appendUtf8(out, kReplacement);
+    }
+    if (!space) trimmed = out.size();
+  }
+  out.resize(trimmed);
   return out;
 }
 

@@ -1,8 +1,10 @@
 #include "worker/coreworker/audit/model/value.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <stdexcept>
 #include <system_error>
 
 namespace zorvan::worker {
@@ -65,7 +67,71 @@ std::string formatDouble(double d) {
   return out;
 }
 
+bool keyBefore(const Dict::Entry& entry, std::string_view key) { return entry.first < key; }
+
 }  // namespace
+
+Dict::Dict(std::initializer_list<Entry> entries) {
+  for (const Entry& entry : entries) emplace(entry.first, entry.second);
+}
+
+Dict Dict::fromEntries(std::vector<Entry> entries) {
+  Dict dict;
+  const auto byKey = [](const Entry& a, const Entry& b) { return a.first < b.first; };
+  if (!std::is_sorted(entries.begin(), entries.end(), byKey)) {
+    std::stable_sort(entries.begin(), entries.end(), byKey);
+  }
+  // Equal keys now stand together in the order given: keep the last of each run.
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    if (i + 1 < entries.size() && entries[i + 1].first == entries[i].first) continue;
+    if (kept != i) entries[kept] = std::move(entries[i]);
+    ++kept;
+  }
+  entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(kept), entries.end());
+  dict.m_entries = std::move(entries);
+  return dict;
+}
+
+Dict::const_iterator Dict::find(std::string_view key) const {
+  const auto at = std::lower_bound(m_entries.begin(), m_entries.end(), key, keyBefore);
+  return at != m_entries.end() && at->first == key ? at : m_entries.end();
+}
+
+Dict::iterator Dict::find(std::string_view key) {
+  const auto at = std::lower_bound(m_entries.begin(), m_entries.end(), key, keyBefore);
+  return at != m_entries.end() && at->first == key ? at : m_entries.end();
+}
+
+const Value& Dict::at(std::string_view key) const {
+  const auto found = find(key);
+  if (found == end()) throw std::out_of_range("no such key");
+  return found->second;
+}
+
+Value& Dict::operator[](std::string_view key) {
+  const auto at = std::lower_bound(m_entries.begin(), m_entries.end(), key, keyBefore);
+  if (at != m_entries.end() && at->first == key) return at->second;
+  return m_entries.emplace(at, std::string(key), Value())->second;
+}
+
+void Dict::insert_or_assign(std::string key, Value value) {
+  const auto at = std::lower_bound(m_entries.begin(), m_entries.end(), key, keyBefore);
+  if (at != m_entries.end() && at->first == key) {
+    at->second = std::move(value);
+  } else {
+    m_entries.emplace(at, std::move(key), std::move(value));
+  }
+}
+
+bool Dict::emplace(std::string key, Value value) {
+  const auto at = std::lower_bound(m_entries.begin(), m_entries.end(), key, keyBefore);
+  if (at != m_entries.end() && at->first == key) return false;
+  m_entries.emplace(at, std::move(key), std::move(value));
+  return true;
+}
+
+bool Dict::operator==(const Dict& other) const { return m_entries == other.m_entries; }
 
 std::string textForm(const Value& value) {
   if (const auto* b = value.as<bool>()) return *b ? "true" : "false";

@@ -3,11 +3,15 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <nlohmann/json.hpp>
+#include <optional>
+#include <vector>
 
 #include "worker/coreworker/audit/model/command.h"
 #include "worker/coreworker/audit/model/files.h"
+#include "worker/coreworker/audit/model/json_events.h"
 #include "worker/coreworker/audit/model/text.h"
 #include "worker/coreworker/audit/profiles/privacy_services.h"
 
@@ -24,18 +28,91 @@ bool hasColumn(std::string_view columnsJson, std::string_view name) {
   return columnsJson.find("\"" + std::string(name) + "\"") != std::string_view::npos;
 }
 
-std::string textField(const json& row, const char* key) {
-  auto it = row.find(key);
-  return it != row.end() && it->is_string() ? it->get<std::string>() : "";
+// One field of a row as sqlite3 wrote it: SQLite keeps whatever type was stored.
+struct Field {
+  enum class Type { absent, text, integer, real, other };
+  Type type = Type::absent;
+  std::string text{};
+  std::int64_t integer = 0;
+  double real = 0;
+};
+
+// The fields a row of the access query has (AS names).
+enum Column { kService, kClient, kAuth, kReason, kTarget, kColumns };
+
+using Row = std::array<Field, kColumns>;
+
+// Reads sqlite3's -json output straight into rows of the query's fields, with no document tree:
+// the whole text must be one JSON value; an array of objects gives one row per object; a repeated
+// key keeps its last value. Anything else at the top or in the array makes the output unreadable.
+class RowReader final : public JsonEvents {
+ public:
+  std::vector<Row> rows;
+  bool shapeOk = true;
+
+  bool null() override { return value(Field{.type = Field::Type::other}); }
+  bool boolean(bool) override { return value(Field{.type = Field::Type::other}); }
+  bool number_integer(number_integer_t n) override {
+    return value(Field{.type = Field::Type::integer, .integer = n});
+  }
+  bool number_unsigned(number_unsigned_t n) override {
+    return value(Field{.type = Field::Type::integer, .integer = static_cast<std::int64_t>(n)});
+  }
+  bool number_float(number_float_t d, const string_t&) override {
+    return value(Field{.type = Field::Type::real, .real = d});
+  }
+  bool string(string_t& s) override {
+    return value(Field{.type = Field::Type::text, .text = std::move(s)});
+  }
+  bool key(string_t& k) override {
+    if (m_depth == 2) m_column = columnOf(k);
+    return true;
+  }
+
+ private:
+  static std::optional<Column> columnOf(std::string_view name) {
+    static constexpr std::array<std::string_view, kColumns> kNames = {"service", "client", "auth",
+                                                                      "reason", "target"};
+    for (std::size_t i = 0; i < kNames.size(); ++i) {
+      if (name == kNames[i]) return static_cast<Column>(i);
+    }
+    return std::nullopt;
+  }
+
+  // The top level must be an array, and its elements objects.
+  bool open(bool object) override {
+    if ((m_depth == 0 && object) || (m_depth == 1 && !object)) shapeOk = false;
+    if (m_depth == 1) rows.emplace_back();
+    if (m_depth == 2) value(Field{.type = Field::Type::other});
+    ++m_depth;
+    return shapeOk;
+  }
+  bool close() override {
+    --m_depth;
+    return true;
+  }
+  bool value(Field field) {
+    if (m_depth <= 1) {
+      shapeOk = false;  // a scalar document, or a scalar in the array
+    } else if (m_depth == 2 && m_column) {
+      rows.back()[*m_column] = std::move(field);
+    }
+    return shapeOk;
+  }
+
+  int m_depth = 0;
+  std::optional<Column> m_column;
+};
+
+std::string textField(const Row& row, Column column) {
+  return row[column].type == Field::Type::text ? row[column].text : std::string();
 }
 
-// SQLite keeps whatever type was stored, so a decision may come back as a real number.
-std::optional<std::int64_t> integerField(const json& row, const char* key) {
-  auto it = row.find(key);
-  if (it == row.end()) return std::nullopt;
-  if (it->is_number_integer()) return it->get<std::int64_t>();
-  if (it->is_number_float()) {
-    const double d = it->get<double>();
+std::optional<std::int64_t> integerField(const Row& row, Column column) {
+  const Field& field = row[column];
+  if (field.type == Field::Type::integer) return field.integer;
+  if (field.type == Field::Type::real) {
+    const double d = field.real;
     if (d >= -1e15 && d <= 1e15 && d == static_cast<double>(static_cast<std::int64_t>(d))) {
       return static_cast<std::int64_t>(d);
     }
@@ -89,28 +166,28 @@ std::optional<std::string> accessQuery(Probe& probe, std::string_view columnsJso
 
 void parseTCC(Probe& probe, const Rules& rules, std::string_view output) {
   if (probe.status != Status::ok || trimAsciiSpace(output).empty()) return;
-  const json rows = json::parse(toValidUtf8(output), nullptr, false);
-  if (!rows.is_array() ||
-      !std::all_of(rows.begin(), rows.end(), [](const json& row) { return row.is_object(); })) {
+  RowReader reader;
+  const std::string text = toValidUtf8(output);
+  if (!json::sax_parse(text.begin(), text.end(), &reader) || !reader.shapeOk) {
     probe.invalid();
     return;
   }
-  for (const json& row : rows) {
-    const std::string service = serviceName(textField(row, "service"));
-    const std::string client = textField(row, "client");
-    const auto auth = integerField(row, "auth");
+  for (const Row& row : reader.rows) {
+    const std::string service = serviceName(textField(row, kService));
+    const std::string client = textField(row, kClient);
+    const auto auth = integerField(row, kAuth);
     if (service.empty() || client.empty() || !auth) {
       probe.invalid();
       continue;
     }
     // A legacy database has no target column at all, older rows hold NULL there.
-    const std::string target = textField(row, "target");
+    const std::string target = textField(row, kTarget);
 
     const std::string decision = decisionOf(*auth);
     if (decision == "unknown") probe.count("auth_unknown");
 
     std::string kind = "local";
-    const auto reason = integerField(row, "reason");
+    const auto reason = integerField(row, kReason);
     if (reason && (*reason == 2 || *reason == 3)) {
       kind = "user";
       probe.count("user_decisions");

@@ -55,10 +55,9 @@ std::optional<std::int64_t> unixTime(const ASN1_TIME* time) {
   return static_cast<std::int64_t>(::timegm(&fields));
 }
 
-std::optional<Certificate> readCertificate(const unsigned char* der, long size) {
-  const unsigned char* cursor = der;
-  base::openssl::Certificate cert(d2i_X509(nullptr, &cursor, size));
-  if (!cert) return std::nullopt;
+// The certificate's facts; `cert` stays its owner.
+std::optional<Certificate> readCertificate(const unsigned char* der, long size,
+                                           const base::openssl::Certificate& cert) {
   const auto notBefore = unixTime(X509_get0_notBefore(cert.get()));
   const auto notAfter = unixTime(X509_get0_notAfter(cert.get()));
   if (!notBefore || !notAfter) return std::nullopt;
@@ -72,9 +71,8 @@ std::optional<Certificate> readCertificate(const unsigned char* der, long size) 
   out.commonName = commonName(subject);
   out.issuerName = commonName(issuer);
   out.authority = (X509_get_extension_flags(cert.get()) & EXFLAG_CA) != 0;
-  EVP_PKEY* key = X509_get0_pubkey(cert.get());
-  out.selfSigned =
-      X509_NAME_cmp(subject, issuer) == 0 && key != nullptr && X509_verify(cert.get(), key) == 1;
+  out.namesItself = X509_NAME_cmp(subject, issuer) == 0;
+  out.parsed = cert.get();
   out.notBefore = *notBefore;
   out.notAfter = *notAfter;
   return out;
@@ -92,6 +90,12 @@ std::string utcDate(std::int64_t seconds) {
 
 }  // namespace
 
+bool selfSigned(const Certificate& cert) {
+  if (!cert.namesItself || cert.parsed == nullptr) return false;
+  EVP_PKEY* key = X509_get0_pubkey(cert.parsed);
+  return key != nullptr && X509_verify(cert.parsed, key) == 1;
+}
+
 std::int64_t certs(std::string_view pem, const std::function<void(const Certificate&)>& visit) {
   if (pem.empty() || pem.size() > static_cast<std::size_t>(INT_MAX)) return 0;
   base::openssl::Bio in(BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())));
@@ -107,7 +111,9 @@ std::int64_t certs(std::string_view pem, const std::function<void(const Certific
     base::openssl::Memory<char> header(rawHeader);
     base::openssl::Memory<unsigned char> data(rawData);
     if (std::string_view(rawName) != PEM_STRING_X509) continue;
-    const auto cert = readCertificate(rawData, size);
+    const unsigned char* cursor = rawData;
+    const base::openssl::Certificate parsed(d2i_X509(nullptr, &cursor, size));
+    const auto cert = parsed ? readCertificate(rawData, size, parsed) : std::nullopt;
     if (cert) {
       visit(*cert);
     } else {
@@ -133,7 +139,7 @@ void classifyCertificates(Probe& probe, const Rules& rules, std::string_view pem
     const auto setting = adminTrust ? adminTrust->find(cert.sha256) : AdminTrust::const_iterator();
     if (adminTrust && setting != adminTrust->end()) {
       trust = setting->second;
-    } else if (!cert.selfSigned) {
+    } else if (!selfSigned(cert)) {
       return;  // an intermediate without a trust setting of its own is trusted through its root
     }
     int risk = trust == "trusted" ? 3 : trust == "deny" ? 0 : 1;

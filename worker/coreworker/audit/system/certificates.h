@@ -3,6 +3,8 @@
 // "rootCA" / "gatewayCA" in "certificates".
 #pragma once
 
+#include <openssl/types.h>
+
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -23,10 +25,15 @@ struct Certificate {
   std::string commonName;      // of the subject; "" when none
   std::string issuerName;      // common name of the issuer; "" when none
   bool authority = false;      // basic constraints say CA
-  bool selfSigned = false;     // subject equals issuer and its own key verifies the signature
+  bool namesItself = false;    // subject equals issuer
   std::int64_t notBefore = 0;  // Unix seconds
   std::int64_t notAfter = 0;
+  X509* parsed = nullptr;  // the certificate itself, valid only inside the visit
 };
+
+// The certificate names itself as issuer and its own key verifies its signature. Only inside the
+// visit: a signature check costs more than reading the certificate, and most never need one.
+bool selfSigned(const Certificate& cert);
 
 // Calls `visit` for every PEM block of type CERTIFICATE that reads as X.509, in order; other
 // block types are skipped and reading ends where no further PEM block can be read. Returns the

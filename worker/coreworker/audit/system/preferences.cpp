@@ -124,8 +124,8 @@ void preference(Probe& probe, const Rules& rules, const std::string& key, const 
 void probePreferences(Probe& probe, const ScanContext& context) {
   const Host& host = context.host;
   std::vector<std::string> folders = {host.path(kManagedPreferences)};
-  if (usableAccountName(host.user)) {
-    folders.push_back(host.path(kManagedPreferences) + "/" + host.user);
+  if (const std::string user = host.user(); usableAccountName(user)) {
+    folders.push_back(host.path(kManagedPreferences) + "/" + user);
   }
   plistDirs(probe, folders,
             [&](const std::string& key, const std::string& label, const Dict& dict) {
