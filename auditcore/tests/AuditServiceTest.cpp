@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -12,6 +13,8 @@
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -585,6 +588,94 @@ TEST_F(AuditServiceTest, ANonZeroExitFailsAsTheWorkerWithItsStatus) {
   ASSERT_EQ(failed.size(), 2u);
   EXPECT_EQ(failed[0].metrics, (json{{"scan", 1}, {"code", 1}}));
   EXPECT_EQ(failed[1].metrics, (json{{"scan", 2}, {"code", SIGTERM}}));
+}
+
+TEST_F(AuditServiceTest, AWorkerThatLeavesTheRequestUnreadFailsByItsStatusWhicheverEndsFirst) {
+  // The stand-ins never take the request in. Gone before it is in the pipe, they fail the write;
+  // gone a moment later, they do not. Their non-zero status is the diagnosis either way; only one
+  // that ended with 0 leaves the write error.
+  const auto standIn = [&](const std::string& name, const std::string& body) {
+    const fs::path file = temp.path() / name;
+    writeFile(file, "#!/bin/sh\n" + body + "\n");
+    fs::permissions(file, fs::perms::owner_all);
+    return file;
+  };
+  std::vector<CertificateTrustSettings> many;
+  for (int i = 0; i < 4000; ++i) {
+    many.push_back({"certificate " + std::to_string(i), std::vector<TrustSettingsEntry>{}});
+  }
+  const AdminTrustRead larger{0, many};  // some 330 kB of "adminTrust": more than a pipe holds
+  struct Case {
+    const char* name;
+    std::string body;
+    AdminTrustRead trust;
+    std::vector<std::string> sources;
+    const char* event;
+    int code;
+  };
+  const std::vector<Case> cases = {
+      {"gone before the request is in",
+       "exit 7",
+       larger,
+       {"certificates"},
+       "scan.failed.worker",
+       7},
+      // One byte read: the whole request (a single write) is in the pipe before it goes.
+      {"gone after the request is in",
+       "/usr/bin/head -c 1 >/dev/null; exit 7",
+       trustRead,
+       {"profiles"},
+       "scan.failed.worker",
+       7},
+      {"gone with 0 before the request is in",
+       "exit 0",
+       larger,
+       {"certificates"},
+       "scan.failed.io",
+       EPIPE},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EventLog caseLog;
+    trustRead = c.trust;
+    auto o = options();
+    o.executable = standIn("exits.sh", c.body);
+    AuditService caseService(o, caseLog.logger());
+    ASSERT_FALSE(caseService.scan(false, c.sources, "manual").ok());
+    const auto events = caseLog.events();
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.back().name, c.event);
+    EXPECT_EQ(events.back().metrics, (json{{"scan", 1}, {"code", c.code}}));
+  }
+
+  // A worker that exits at once leaves the order to the machine: many runs side by side, each
+  // with the same diagnosis.
+  constexpr int kThreads = 8;
+  constexpr int kRuns = 25;
+  trustRead = AdminTrustRead{0, std::vector<CertificateTrustSettings>{}};
+  auto o = options();
+  o.executable = standIn("exits-at-once.sh", "exit 7");
+  std::array<EventLog, kThreads> logs;
+  std::vector<std::unique_ptr<AuditService>> services;
+  for (int i = 0; i < kThreads; ++i) {
+    o.directory = data / std::to_string(i);
+    services.push_back(std::make_unique<AuditService>(o, logs[i].logger()));
+  }
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kThreads; ++i) {
+    threads.emplace_back([&service = *services[i]] {
+      for (int run = 0; run < kRuns; ++run) (void)service.scan(false, {"profiles"}, "manual");
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  std::map<std::string, int> diagnoses;
+  for (auto& threadLog : logs) {
+    for (const auto& event : threadLog.events()) {
+      if (event.name.rfind("scan.failed", 0) != 0) continue;
+      ++diagnoses[event.name + " " + event.metrics["code"].dump()];
+    }
+  }
+  EXPECT_EQ(diagnoses, (std::map<std::string, int>{{"scan.failed.worker 7", kThreads * kRuns}}));
 }
 
 TEST_F(AuditServiceTest, AMissingOrUnstartableWorkerFailsBeforeAnythingIsSent) {

@@ -31,6 +31,8 @@ constexpr auto kSlack = 1500ms;
 class WorkerProcessTest : public ::testing::Test {
  protected:
   TempFolder temp;
+  // Far beyond what any run here takes on a loaded machine; only the watchdog test shortens it.
+  std::chrono::milliseconds timeout = 20s;
 
   fs::path script(const std::string& name, const std::string& body) {
     const fs::path file = temp.path() / name;
@@ -43,7 +45,7 @@ class WorkerProcessTest : public ::testing::Test {
     WorkerProcess::Options o;
     o.executable = executable;
     o.home = temp.path().string();
-    o.timeout = kTimeout;
+    o.timeout = timeout;
     o.grace = kGrace;
     return o;
   }
@@ -102,6 +104,7 @@ TEST_F(WorkerProcessTest, WatchdogEndsARunThatDoesNotFinishWithinItsDeadlinePlus
       {"child that left its group holds the output",
        "/usr/bin/setsid /usr/bin/sleep 3 & echo answer", SIGTERM, "answer\n"},
   };
+  timeout = kTimeout;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const auto started = SteadyClock::now();
@@ -116,14 +119,37 @@ TEST_F(WorkerProcessTest, WatchdogEndsARunThatDoesNotFinishWithinItsDeadlinePlus
   }
 }
 
-TEST_F(WorkerProcessTest, WritingToAWorkerThatHasGoneFailsWithoutRaisingSigpipe) {
-  // The worker never reads; a request larger than the pipe buffer cannot be taken in.
-  const auto outcome = run(script("worker.sh", "exit 0"), std::string(1 << 20, 'x'));
-  ASSERT_EQ(outcome.kind, Kind::failed);
-  EXPECT_TRUE(outcome.error == std::errc::broken_pipe) << outcome.error.message();
-  sigset_t pending;
-  sigpending(&pending);
-  EXPECT_EQ(sigismember(&pending, SIGPIPE), 0);
+TEST_F(WorkerProcessTest, ARequestTheWorkerLeftUnreadIsItsOwnFailureElseAWriteError) {
+  // The worker never reads, and the request is larger than a pipe holds: the write fails
+  // whatever the timing. A worker that ended with a status of its own is reported by it, as it
+  // would be had it gone after the request went in; one that still runs or ended with 0 is the
+  // write error, without a SIGPIPE in this process.
+  struct Case {
+    const char* name;
+    const char* body;
+    Kind kind;
+    int status;
+  };
+  const std::vector<Case> cases = {
+      {"exits 7", "exit 7", Kind::finished, 7},
+      {"ended by a signal", "kill -USR1 $$", Kind::finished, SIGUSR1},
+      {"exits 0", "exit 0", Kind::failed, 0},
+      {"closes its input and runs on", "exec 0<&-; exec /usr/bin/sleep 30", Kind::failed, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto outcome = run(script("worker.sh", c.body), std::string(1 << 20, 'x'));
+    ASSERT_EQ(outcome.kind, c.kind);
+    EXPECT_FALSE(outcome.timedOut);
+    if (c.kind == Kind::finished) {
+      EXPECT_EQ(outcome.status, c.status);
+    } else {
+      EXPECT_TRUE(outcome.error == std::errc::broken_pipe) << outcome.error.message();
+    }
+    sigset_t pending;
+    sigpending(&pending);
+    EXPECT_EQ(sigismember(&pending, SIGPIPE), 0);
+  }
 }
 
 TEST_F(WorkerProcessTest, AStopFromAnotherThreadEndsTheRunWithinAGraceEvenIfSigtermIsIgnored) {

@@ -119,13 +119,37 @@ TEST(RunProcess, FeedsLargeInputWhileDrainingLargeOutput) {
   EXPECT_EQ(result.output.size(), options.input.size());
   EXPECT_EQ(result.errors, "done\n");
   EXPECT_TRUE(result.exit && result.exit->exited(0));
+}
 
-  // A child that leaves without reading its input: the write fails with EPIPE, and no SIGPIPE
-  // reaches this process (it would end the test program).
-  options = shell("exit 0");
-  options.launch.input = StreamTarget::pipe;
-  options.input.assign(1 << 20, 'z');
-  EXPECT_EQ(run(options).error, std::errc::broken_pipe);
+TEST(RunProcess, AnInputTheChildDidNotTakeIsAWriteErrorBesideHowTheChildEnded) {
+  // None of these reads its input, and the input is larger than a pipe holds, so every write
+  // ends on EPIPE (never as a SIGPIPE, which would end the test program). The caller tells a
+  // child that ended on its own from one that the run ended.
+  struct Case {
+    std::string script;
+    ExitStatus exit;
+    bool endedByTheRun;
+  };
+  const std::vector<Case> cases = {
+      {"exit 0", {false, 0}, false},
+      {"exit 3", {false, 3}, false},
+      {"kill -USR1 $$", {true, SIGUSR1}, false},
+      {"exec 0<&-; exec sleep 30", {true, SIGTERM}, true},
+  };
+  for (const Case& c : cases) {
+    RunOptions options = shell(c.script);
+    options.launch.input = StreamTarget::pipe;
+    options.input.assign(1 << 20, 'z');
+    options.grace = milliseconds(5000);
+    const ProcessRun result = run(options);
+    EXPECT_EQ(result.error, std::errc::broken_pipe) << c.script;
+    EXPECT_TRUE(result.inputFailed) << c.script;
+    EXPECT_FALSE(result.timedOut) << c.script;
+    ASSERT_TRUE(result.exit) << c.script;
+    EXPECT_EQ(*result.exit, c.exit) << c.script << ": " << result.exit->code;
+    EXPECT_EQ(result.exit->signalled && result.exit->code == result.terminatedBy, c.endedByTheRun)
+        << c.script;
+  }
 }
 
 TEST(RunProcess, AStreamPastItsCapIsClosedOrEndsTheRun) {
