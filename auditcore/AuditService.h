@@ -104,7 +104,8 @@ class AuditService {
     std::shared_ptr<CatalogFetcher> fetcher;
     // None: the system trust store.
     std::shared_ptr<const AdminTrustSource> adminTrust;
-    // Where "trust.read_failed" goes; none: AppLogger::shared().
+    // Where "trust.read_failed" goes; none: the service's logger (the program's is
+    // AppLogger::shared(), where that event belongs).
     contracts::AppLogger* trustLogger = nullptr;
     // The rule store's key, built-in version and product; none: Product's.
     std::optional<std::string> rulePublicKey;

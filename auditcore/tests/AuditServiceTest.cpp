@@ -304,6 +304,20 @@ TEST_F(AuditServiceTest, SendsTheRequestWithAdminTrustOnlyWhenCertificatesRun) {
   EXPECT_EQ(trustLog.names(), std::vector<std::string>{"trust.read_failed"});
 }
 
+TEST_F(AuditServiceTest, WithoutATrustLoggerTrustFailuresGoToTheServicesOwnLog) {
+  // Never to the process-wide logger: in a test that is the real HOME's event log.
+  trustRead = {-1, std::nullopt};
+  auto o = options();
+  o.trustLogger = nullptr;
+  AuditService own(o, log.logger());
+  answer(1, response(1, records({"certificates"})));
+  ASSERT_TRUE(own.scan(false, {"certificates"}, "manual").ok());
+  const auto failed = eventsNamed("trust.read_failed");
+  ASSERT_EQ(failed.size(), 1u);
+  EXPECT_EQ(failed[0].metrics, (json{{"osstatus", -1}}));
+  EXPECT_TRUE(trustLog.names().empty());
+}
+
 TEST_F(AuditServiceTest, RecordsValidAnswersAndAnIdenticalScanChangesNothing) {
   json baseline = records(allSources());
   baseline[1]["rows"] = json::array({row(hexId(1), 1, "a")});
