@@ -12,6 +12,7 @@
 #include <QTest>
 #include <QVBoxLayout>
 #include <QWidget>
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -109,6 +110,7 @@ class TrayTest : public shell::testing::ViewModelTest {
         .releaseSettingsIcons = [this] { ++iconReleases; },
         .relieveMemory = [this] { ++reliefs; },
         .requestQuit = [this] { ++quitRequests; },
+        .now = [this] { return now; },
     };
   }
 
@@ -136,6 +138,8 @@ class TrayTest : public shell::testing::ViewModelTest {
   int iconReleases = 0;
   int reliefs = 0;
   int quitRequests = 0;
+  // The tray's clock: it moves only when a test moves it.
+  std::chrono::steady_clock::time_point now{std::chrono::hours(1)};
   std::unique_ptr<MenuBarController> m_controller;
 
   void TearDown() override { m_controller.reset(); }
