@@ -258,11 +258,12 @@ TEST(RunProcess, NeverWaitsLongOnAPipeThatADescendantHolds) {
 TEST(RunProcess, AStopFromAnotherThreadEndsTheRunAndTheChild) {
   // The child ignores SIGTERM and never ends by itself: only the SIGKILL a grace after the stop
   // ends it, and a run that waited for anything else would outlast the test runner's time-out.
+  // It names itself in a file (a stop ends the run without reading what is left in the pipe).
   zorvan::testing::TempFolder temp;
   const std::string ready = (temp / "ready").string();
   std::stop_source stop;
-  RunOptions options =
-      shell("trap '' TERM; echo $$; echo > " + ready + "; while :; do sleep 0.05; done");
+  RunOptions options = shell("trap '' TERM; echo $$ > " + ready + ".new; mv " + ready + ".new " +
+                             ready + "; while :; do sleep 0.05; done");
   options.grace = milliseconds(300);
   std::thread stopper([&] {
     zorvan::testing::awaitFile(ready);
@@ -272,7 +273,7 @@ TEST(RunProcess, AStopFromAnotherThreadEndsTheRunAndTheChild) {
   stopper.join();
   EXPECT_TRUE(result.stopped);
   EXPECT_FALSE(result.timedOut);
-  const pid_t pid = std::stoi(result.output);
+  const pid_t pid = std::stoi(zorvan::testing::readFile(ready));
   EXPECT_TRUE(reaped(pid));
   EXPECT_NE(::kill(pid, 0), 0);
 

@@ -128,7 +128,9 @@ TEST_F(DiagnosticsRunTest, AFailedScanPrintsTheFallbackAndLogsItsCode) {
   } cases[] = {
       {"missing worker", "", 3, "scan.failed.missing_worker", 3},
       {"worker exit 7", "exit 7", 0, "scan.failed.worker", 7},
-      {"answer that is no JSON", "echo 'not json'", 101, "scan.failed.decode", 101},
+      // Read first, as a worker does: one that leaves its request unread and exits 0 is a
+      // write error when it has gone before the request was written.
+      {"answer that is no JSON", "cat >/dev/null; echo 'not json'", 101, "scan.failed.decode", 101},
   };
   for (const auto& c : cases) {
     fs::remove(m_logs.path() / "events.log");
