@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
+#include <sys/timerfd.h>
+#include <time.h>
 
+#include <algorithm>
 #include <chrono>
 #include <map>
 #include <string>
@@ -42,7 +45,9 @@ TEST(BootTimeSchedulerTest, CallsRunOnceNoEarlierThanTheirDelayUnlessCancelledOr
   testing::spin(milliseconds(50));
   // The order of calls that are all overdue when the event loop comes round (a loaded machine)
   // is not the order of their delays; what holds is that each ran once, none before its delay.
-  EXPECT_EQ(ran.size(), 3u);
+  std::vector<std::string> sorted = ran;
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(sorted, (std::vector<std::string>{"chained", "first", "kept"}));
   ASSERT_EQ(ranAt.size(), 3u);
   ASSERT_EQ(ranAt.count("first") + ranAt.count("chained") + ranAt.count("kept"), 3u);
   EXPECT_GE(ranAt["kept"] - start, milliseconds(30));
@@ -58,6 +63,42 @@ TEST(BootTimeSchedulerTest, AHandleMayOutliveItsScheduler) {
   }
   EXPECT_FALSE(call.pending());
   testing::spin(milliseconds(30));
+}
+
+// Out of descriptors for one wait: that wait still ends, on the monotonic clock, and the next one
+// asks for a boot-time timer again and gets it.
+TEST(BootTimeSchedulerTest, AWaitWithoutATimerDescriptorStillRunsAndTheNextTriesAgain) {
+  int asked = 0;
+  bool exhausted = true;
+  BootTimeScheduler scheduler([&] {
+    ++asked;
+    if (exhausted) return base::UniqueFd();
+    return base::UniqueFd(::timerfd_create(CLOCK_BOOTTIME, TFD_CLOEXEC | TFD_NONBLOCK));
+  });
+  std::vector<std::string> ran;
+  const auto start = scheduler.now();
+  Scheduler::TimePoint ranAt{};
+  ScheduledCall withoutTimer = scheduler.after(milliseconds(30), [&] {
+    ran.push_back("without timer");
+    ranAt = scheduler.now();
+  });
+  {
+    ScheduledCall dropped = scheduler.after(milliseconds(5), [&] { ran.push_back("dropped"); });
+  }
+  EXPECT_TRUE(withoutTimer.pending());
+  EXPECT_EQ(asked, 2);
+  ASSERT_TRUE(testing::waitUntil([&] { return !ran.empty(); }));
+  EXPECT_EQ(ran, std::vector<std::string>{"without timer"});
+  EXPECT_GE(ranAt - start, milliseconds(30));
+  EXPECT_FALSE(withoutTimer.pending());
+
+  exhausted = false;
+  ScheduledCall withTimer = scheduler.after(milliseconds(5), [&] { ran.push_back("with timer"); });
+  EXPECT_EQ(asked, 3);
+  ASSERT_TRUE(testing::waitUntil([&] { return ran.size() == 2; }));
+  EXPECT_EQ(ran.back(), "with timer");
+  testing::spin(milliseconds(30));
+  EXPECT_EQ(ran.size(), 2u);
 }
 
 }  // namespace

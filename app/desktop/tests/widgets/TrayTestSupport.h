@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <QUndoStack>
 #include <QVBoxLayout>
 #include <QWidget>
 #include <chrono>
@@ -21,8 +22,8 @@
 #include "app/desktop/ActivationState.h"
 #include "app/desktop/MenuBarController.h"
 #include "app/desktop/SettingsWindow.h"
-#include "app/shell/AppearanceManager.h"
-#include "app/shell/MemoryRelief.h"
+#include "app/shell/managers/AppearanceManager.h"
+#include "app/shell/runtime/MemoryRelief.h"
 #include "app/shell/tests/ViewModelTestSupport.h"
 
 namespace zorvan::desktop::testing {
@@ -60,6 +61,7 @@ class StandInSettings final : public QObject, public SettingsWindow {
     m_window->show();
   }
   QWidget* window() const override { return m_window; }
+  QUndoStack* undoStack() const override { return m_undo.get(); }
   void setOnDidClose(std::function<void()> onDidClose) override {
     m_onDidClose = std::move(onDidClose);
   }
@@ -84,6 +86,7 @@ class StandInSettings final : public QObject, public SettingsWindow {
  private:
   ActivationState& m_activation;
   QPointer<QWidget> m_window;
+  std::unique_ptr<QUndoStack> m_undo = std::make_unique<QUndoStack>();
   std::function<void()> m_onDidClose;
 };
 
@@ -111,6 +114,7 @@ class TrayTest : public shell::testing::ViewModelTest {
         .relieveMemory = [this] { ++reliefs; },
         .requestQuit = [this] { ++quitRequests; },
         .now = [this] { return now; },
+        .trayAtLaunch = trayAtLaunch,
     };
   }
 
@@ -140,6 +144,7 @@ class TrayTest : public shell::testing::ViewModelTest {
   int quitRequests = 0;
   // The tray's clock: it moves only when a test moves it.
   std::chrono::steady_clock::time_point now{std::chrono::hours(1)};
+  bool trayAtLaunch = true;
   std::unique_ptr<MenuBarController> m_controller;
 
   void TearDown() override { m_controller.reset(); }
