@@ -16,6 +16,7 @@
 //     as it would be had the worker gone a moment later; it is `failed` with the write error only
 //     while the worker still runs (the run then ends it) or when it ended with 0. So a worker
 //     that exits at once gets the same diagnosis whichever came first, its exit or the write.
+//     Closing the input once it is written reports no error.
 // A start failure (the file is missing, not executable, or a pipe cannot be made) is returned as
 // the platform error; nothing is left running, and no zombie is left after any run.
 #pragma once
