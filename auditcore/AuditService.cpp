@@ -231,8 +231,7 @@ std::string AuditService::requestFor(std::int64_t scanID, bool deep,
   const bool certificates =
       sources.empty() || std::find(sources.begin(), sources.end(), "certificates") != sources.end();
   if (certificates) {
-    contracts::AppLogger& trustLogger =
-        m_options.trustLogger ? *m_options.trustLogger : contracts::AppLogger::shared();
+    contracts::AppLogger& trustLogger = m_options.trustLogger ? *m_options.trustLogger : m_logger;
     trust = adminTrustSettings(*m_options.adminTrust, trustLogger);
   }
   return scanRequest(scanID, deep, sources, payload, trust);

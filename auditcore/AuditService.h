@@ -28,8 +28,10 @@
 //   - otherwise the staged catalog, if sent and applied, becomes installed, and the probes are
 //     recorded (record()).
 //   Failures: AuditFailure worker (a non-zero exit status, also after the watchdog: the
-//   signal's number), malformed, missingWorker, oversize; DecodeError for an answer that is not a
-//   Response (an error object included); std::error_code for launch, pipe and I/O errors;
+//   signal's number; also when the request could not be written because the worker had already
+//   ended with that status), malformed, missingWorker, oversize; DecodeError for an answer that is
+//   not a Response (an error object included); std::error_code for launch, pipe and I/O errors
+//   (a request that cannot be written to a worker that still runs or ended with 0 included);
 //   ScanCancelled when `stop` was requested (no "scan.failed" event). Every other failure logs
 //   "scan.failed.<worker|rpc|missing_worker|oversize|decode|io>" with "scan" and "code".
 //
@@ -103,7 +105,8 @@ class AuditService {
     std::shared_ptr<CatalogFetcher> fetcher;
     // None: the system trust store.
     std::shared_ptr<const AdminTrustSource> adminTrust;
-    // Where "trust.read_failed" goes; none: AppLogger::shared().
+    // Where "trust.read_failed" goes; none: the service's logger (the program's is
+    // AppLogger::shared(), where that event belongs).
     contracts::AppLogger* trustLogger = nullptr;
     // The rule store's key, built-in version and product; none: Product's.
     std::optional<std::string> rulePublicKey;

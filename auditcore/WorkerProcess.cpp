@@ -6,6 +6,18 @@
 
 namespace zorvan::auditcore {
 
+namespace {
+
+// A worker that leaves without reading its request fails the write when it is gone before the
+// request is in the pipe, and not when it goes a moment later: its own non-zero status is the
+// one diagnosis of both. The end the run itself gave it is no status of its own.
+bool endedWithFailure(const base::ProcessRun& ran) {
+  if (!ran.exit || ran.exit->exited(0)) return false;
+  return !(ran.exit->signalled && ran.exit->code == ran.terminatedBy);
+}
+
+}  // namespace
+
 base::Result<WorkerProcess::Outcome, std::error_code> WorkerProcess::run(const Options& options,
                                                                          std::string_view input,
                                                                          std::stop_token stop) {
@@ -31,7 +43,7 @@ base::Result<WorkerProcess::Outcome, std::error_code> WorkerProcess::run(const O
     outcome.kind = Outcome::Kind::stopped;
   } else if (ran->outputOverCap) {
     outcome.kind = Outcome::Kind::oversize;
-  } else if (ran->error) {
+  } else if (ran->error && !(ran->inputFailed && endedWithFailure(*ran))) {
     outcome.kind = Outcome::Kind::failed;
     outcome.error = ran->error;
   } else {

@@ -10,7 +10,13 @@
 //     timeout + grace, and at timeout + 2 × grace the run stops waiting for an end of file or an
 //     exit that may never come (a descendant that left the group and holds the output open);
 //   - a stop requested through `stop` sends SIGTERM to the group and ends the run as `stopped`;
-//     a child that has not ended gets SIGKILL a grace later and is reaped.
+//     a child that has not ended gets SIGKILL a grace later and is reaped;
+//   - a request that cannot be written (the worker went without reading it: EPIPE) is a run
+//     `finished` with the worker's status when the worker ended with a non-zero status of its own,
+//     as it would be had the worker gone a moment later; it is `failed` with the write error only
+//     while the worker still runs (the run then ends it) or when it ended with 0. So a worker
+//     that exits at once gets the same diagnosis whichever came first, its exit or the write.
+//     Closing the input once it is written reports no error.
 // A start failure (the file is missing, not executable, or a pipe cannot be made) is returned as
 // the platform error; nothing is left running, and no zombie is left after any run.
 #pragma once
@@ -42,7 +48,7 @@ class WorkerProcess {
       finished,  // the child exited (or the watchdog gave up on it): see status and timedOut
       oversize,  // more than outputLimit bytes of output
       stopped,   // the stop was requested
-      failed,    // a write, read, poll or wait error: see error
+      failed,    // a write (see above), read, poll or wait error: see error
     };
     Kind kind = Kind::failed;
     // finished: the exit status, or the number of the signal that ended the child. After the

@@ -124,6 +124,7 @@ bool Run::writeInput() {
   // A child the watchdog ended cannot take the rest; that is its time-out, not our error.
   if (m_step == 0) {
     m_result.error = lastError();
+    m_result.inputFailed = true;
     return false;
   }
   m_child.input().reset();
@@ -229,12 +230,14 @@ void Run::finish() {
   if (!m_ended) {
     // A run that ended early asks the child to go first, as the watchdog would.
     const bool terminateFirst = m_options.grace.count() > 0 && m_step < 2;
-    if (terminateFirst && m_step == 0 && !m_result.stopped) m_child.signalGroup(SIGTERM);
     if (terminateFirst) {
+      if (m_step == 0 && !m_result.stopped) m_child.signalGroup(SIGTERM);
+      m_result.terminatedBy = SIGTERM;
       auto ended = m_child.waitEnded(later(Clock::now(), m_options.grace));
       if (ended && *ended) m_ended = **ended;
     }
     if (!m_ended) {
+      m_result.terminatedBy = SIGKILL;
       m_result.exit = m_child.kill();
       if (m_result.exit) m_result.usage = m_child.usage();
       return;

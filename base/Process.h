@@ -33,7 +33,12 @@
 //   left.
 //   `exit` is the child's status (ended by SIGKILL when it was left to a reaping thread after
 //   SIGKILL); absent when nothing was started or the child was not this process's to wait for.
-//   `error` is a read, write, poll or wait failure, which also ends the run at once.
+//   `error` is a read, write, poll or wait failure, which also ends the run at once;
+//   `inputFailed` says that it came from writing standard input.
+//   `terminatedBy` is the signal with which the run ended a child that it had not yet seen end
+//   (SIGTERM, or SIGKILL when the grace passed or is zero); 0 when it sent none. A child that was
+//   already on its way out keeps its own status, so an `exit` by exactly this signal is the
+//   run's doing and any other `exit` is the child's own.
 // Safe to call from several threads at once: no signal handlers, no process-wide state.
 #pragma once
 
@@ -71,6 +76,8 @@ struct ProcessRun {
   bool stopped = false;
   bool streamsHeld = false;
   std::error_code error;
+  bool inputFailed = false;
+  int terminatedBy = 0;
   std::optional<ExitStatus> exit;
   std::optional<ResourceUse> usage;  // with `exit`
 };

@@ -21,7 +21,7 @@ namespace zorvan::desktop {
 namespace {
 
 // A click that reaches the icon this soon after the popover closed is the press that closed it.
-constexpr qint64 kClosingClickMs = 300;
+constexpr std::chrono::milliseconds kClosingClick{300};
 
 const QKeySequence kUndoKeys(Qt::CTRL | Qt::Key_Z);
 
@@ -111,7 +111,7 @@ void MenuBarController::clicked(QSystemTrayIcon::ActivationReason reason) {
     closePopover();
     return;
   }
-  if (m_popoverClosed.isValid() && m_popoverClosed.elapsed() < kClosingClickMs) return;
+  if (m_popoverClosedAt && m_services.now() - *m_popoverClosedAt < kClosingClick) return;
   openPanel();
 }
 
@@ -194,7 +194,7 @@ void MenuBarController::closePopover() {
 
 void MenuBarController::popoverDidClose() {
   m_item->setToolTip(m_lastToolTip.value_or(QString()));
-  m_popoverClosed.start();
+  m_popoverClosedAt = m_services.now();
   QPointer<QFrame> old = m_popover;
   m_popover = nullptr;
   m_panel = nullptr;

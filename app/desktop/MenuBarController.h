@@ -44,12 +44,12 @@
 // Main thread only, inside a QApplication; everything given must outlive the controller.
 #pragma once
 
-#include <QElapsedTimer>
 #include <QFrame>
 #include <QMenu>
 #include <QObject>
 #include <QPointer>
 #include <QSystemTrayIcon>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -91,6 +91,10 @@ class MenuBarController final : public QObject {
     std::function<void()> releaseSettingsIcons = [] {};
     std::function<void()> relieveMemory = [] {};
     std::function<void()> requestQuit = [] {};
+    // The monotonic clock that tells the press which closed the popover from a later click.
+    std::function<std::chrono::steady_clock::time_point()> now = [] {
+      return std::chrono::steady_clock::now();
+    };
     // Whether the desktop had a system tray at launch (QSystemTrayIcon::isSystemTrayAvailable()).
     bool trayAtLaunch = true;
   };
@@ -161,7 +165,7 @@ class MenuBarController final : public QObject {
   std::optional<QString> m_lastToolTip;
   // When the popover last closed: the press on the icon that closed it arrives as a click just
   // after, and must not open it again.
-  QElapsedTimer m_popoverClosed;
+  std::optional<std::chrono::steady_clock::time_point> m_popoverClosedAt;
 };
 
 }  // namespace zorvan::desktop

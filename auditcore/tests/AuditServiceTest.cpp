@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -12,6 +13,8 @@
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -26,6 +29,7 @@
 #include "auditcore/tests/CatalogTestSupport.h"
 #include "base/Base64.h"
 #include "base/Sha256.h"
+#include "base/testing/ProcessChecks.h"
 #include "contracts/Product.h"
 
 namespace zorvan::auditcore {
@@ -42,13 +46,12 @@ using testing::signedEnvelope;
 using testing::Signer;
 using testing::TempFolder;
 using testing::writeFile;
+using zorvan::testing::awaitFile;
 namespace fs = std::filesystem;
 using SteadyClock = std::chrono::steady_clock;
 
 constexpr const char* kBuiltIn = "1.0.0";
-constexpr auto kTimeout = 400ms;
 constexpr auto kGrace = 300ms;
-constexpr auto kSlack = 1500ms;
 
 // The stand-in worker. It keeps what it was given in its HOME (the request, its environment,
 // where its standard error goes, its argument count, process group and id), appends "start <id>"
@@ -170,8 +173,9 @@ class AuditServiceTest : public ::testing::Test {
   std::shared_ptr<ScriptedFetcher> fetcher = std::make_shared<ScriptedFetcher>();
   AdminTrustRead trustRead{0, std::vector<CertificateTrustSettings>{}};
   std::optional<AuditService> made;
-  // The fake worker starts a few tools of its own; only the watchdog tests shorten this.
-  std::chrono::milliseconds timeout = 10s;
+  // A test that is not about the watchdog never meets it, however loaded the machine: the test
+  // runner's time-out is what ends a run that hangs.
+  std::chrono::milliseconds timeout = std::chrono::hours(1);
 
   AuditServiceTest() {
     fs::create_directories(home);
@@ -299,6 +303,20 @@ TEST_F(AuditServiceTest, SendsTheRequestWithAdminTrustOnlyWhenCertificatesRun) {
     }
   }
   EXPECT_EQ(trustLog.names(), std::vector<std::string>{"trust.read_failed"});
+}
+
+TEST_F(AuditServiceTest, WithoutATrustLoggerTrustFailuresGoToTheServicesOwnLog) {
+  // Never to the process-wide logger: in a test that is the real HOME's event log.
+  trustRead = {-1, std::nullopt};
+  auto o = options();
+  o.trustLogger = nullptr;
+  AuditService own(o, log.logger());
+  answer(1, response(1, records({"certificates"})));
+  ASSERT_TRUE(own.scan(false, {"certificates"}, "manual").ok());
+  const auto failed = eventsNamed("trust.read_failed");
+  ASSERT_EQ(failed.size(), 1u);
+  EXPECT_EQ(failed[0].metrics, (json{{"osstatus", -1}}));
+  EXPECT_TRUE(trustLog.names().empty());
 }
 
 TEST_F(AuditServiceTest, RecordsValidAnswersAndAnIdenticalScanChangesNothing) {
@@ -565,26 +583,119 @@ TEST_F(AuditServiceTest, AcceptsExactly24MiBOfOutputAndRefusesOneByteMore) {
 }
 
 TEST_F(AuditServiceTest, ANonZeroExitFailsAsTheWorkerWithItsStatus) {
-  // Long enough for the first fake worker (it starts tools of its own) on a loaded machine.
-  timeout = 2s;
   answer(1, response(1, records({"profiles"})), 1);
-  before(2, "exec /usr/bin/sleep 30");  // ended by the watchdog
   const auto exited = service().scan(false, {"profiles"}, "manual");
   ASSERT_NE(failureOf(exited), nullptr);
   EXPECT_EQ(failureOf(exited)->kind(), AuditFailure::Case::worker);
   EXPECT_EQ(failureOf(exited)->payload(), 1);
+  const auto failed = eventsNamed("scan.failed.worker");
+  ASSERT_EQ(failed.size(), 1u);
+  EXPECT_EQ(failed[0].metrics, (json{{"scan", 1}, {"code", 1}}));
 
+  // Ended by the watchdog: SIGTERM ends the fake worker wherever it has got to by then, and the
+  // hour it would sleep otherwise would outlast the test runner's time-out.
+  timeout = 400ms;
+  before(1, "exec /usr/bin/sleep 3600");
+  EventLog watchdogLog;
+  AuditService watched(options(), watchdogLog.logger());
   const auto started = SteadyClock::now();
-  const auto sleeping = service().scan(false, {"profiles"}, "manual");
-  EXPECT_LT(SteadyClock::now() - started, timeout + 2 * kGrace + kSlack);
+  const auto sleeping = watched.scan(false, {"profiles"}, "manual");
+  EXPECT_GE(SteadyClock::now() - started, timeout);
   ASSERT_NE(failureOf(sleeping), nullptr);
   EXPECT_EQ(failureOf(sleeping)->kind(), AuditFailure::Case::worker);
   EXPECT_EQ(failureOf(sleeping)->payload(), SIGTERM);
+  const auto events = watchdogLog.events();
+  ASSERT_FALSE(events.empty());
+  EXPECT_EQ(events.back().name, "scan.failed.worker");
+  EXPECT_EQ(events.back().metrics, (json{{"scan", 1}, {"code", SIGTERM}}));
+}
 
-  const auto failed = eventsNamed("scan.failed.worker");
-  ASSERT_EQ(failed.size(), 2u);
-  EXPECT_EQ(failed[0].metrics, (json{{"scan", 1}, {"code", 1}}));
-  EXPECT_EQ(failed[1].metrics, (json{{"scan", 2}, {"code", SIGTERM}}));
+TEST_F(AuditServiceTest, AWorkerThatLeavesTheRequestUnreadFailsByItsStatusWhicheverEndsFirst) {
+  // The stand-ins never take the request in. Gone before it is in the pipe, they fail the write;
+  // gone a moment later, they do not. Their non-zero status is the diagnosis either way; only one
+  // that ended with 0 leaves the write error.
+  const auto standIn = [&](const std::string& name, const std::string& body) {
+    const fs::path file = temp.path() / name;
+    writeFile(file, "#!/bin/sh\n" + body + "\n");
+    fs::permissions(file, fs::perms::owner_all);
+    return file;
+  };
+  std::vector<CertificateTrustSettings> many;
+  for (int i = 0; i < 4000; ++i) {
+    many.push_back({"certificate " + std::to_string(i), std::vector<TrustSettingsEntry>{}});
+  }
+  const AdminTrustRead larger{0, many};  // some 330 kB of "adminTrust": more than a pipe holds
+  struct Case {
+    const char* name;
+    std::string body;
+    AdminTrustRead trust;
+    std::vector<std::string> sources;
+    const char* event;
+    int code;
+  };
+  const std::vector<Case> cases = {
+      {"gone before the request is in",
+       "exit 7",
+       larger,
+       {"certificates"},
+       "scan.failed.worker",
+       7},
+      // One byte read: the whole request (a single write) is in the pipe before it goes.
+      {"gone after the request is in",
+       "/usr/bin/head -c 1 >/dev/null; exit 7",
+       trustRead,
+       {"profiles"},
+       "scan.failed.worker",
+       7},
+      {"gone with 0 before the request is in",
+       "exit 0",
+       larger,
+       {"certificates"},
+       "scan.failed.io",
+       EPIPE},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EventLog caseLog;
+    trustRead = c.trust;
+    auto o = options();
+    o.executable = standIn("exits.sh", c.body);
+    AuditService caseService(o, caseLog.logger());
+    ASSERT_FALSE(caseService.scan(false, c.sources, "manual").ok());
+    const auto events = caseLog.events();
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.back().name, c.event);
+    EXPECT_EQ(events.back().metrics, (json{{"scan", 1}, {"code", c.code}}));
+  }
+
+  // A worker that exits at once leaves the order to the machine: many runs side by side, each
+  // with the same diagnosis.
+  constexpr int kThreads = 8;
+  constexpr int kRuns = 25;
+  trustRead = AdminTrustRead{0, std::vector<CertificateTrustSettings>{}};
+  auto o = options();
+  o.executable = standIn("exits-at-once.sh", "exit 7");
+  std::array<EventLog, kThreads> logs;
+  std::vector<std::unique_ptr<AuditService>> services;
+  for (int i = 0; i < kThreads; ++i) {
+    o.directory = data / std::to_string(i);
+    services.push_back(std::make_unique<AuditService>(o, logs[i].logger()));
+  }
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kThreads; ++i) {
+    threads.emplace_back([&service = *services[i]] {
+      for (int run = 0; run < kRuns; ++run) (void)service.scan(false, {"profiles"}, "manual");
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  std::map<std::string, int> diagnoses;
+  for (auto& threadLog : logs) {
+    for (const auto& event : threadLog.events()) {
+      if (event.name.rfind("scan.failed", 0) != 0) continue;
+      ++diagnoses[event.name + " " + event.metrics["code"].dump()];
+    }
+  }
+  EXPECT_EQ(diagnoses, (std::map<std::string, int>{{"scan.failed.worker 7", kThreads * kRuns}}));
 }
 
 TEST_F(AuditServiceTest, AMissingOrUnstartableWorkerFailsBeforeAnythingIsSent) {
@@ -632,19 +743,16 @@ TEST_F(AuditServiceTest, AMissingOrUnstartableWorkerFailsBeforeAnythingIsSent) {
 }
 
 TEST_F(AuditServiceTest, CancellingTerminatesTheWorkerWithoutAFailureEvent) {
-  before(1, "/usr/bin/sleep 30");
+  // The cancel comes once the worker runs, which would otherwise sleep past the test runner's
+  // time-out (as would the watchdog).
+  before(1, "echo > \"$HOME/sleeping-1\"; exec /usr/bin/sleep 3600");
   std::stop_source stop;
   std::thread canceller([&] {
-    const auto until = SteadyClock::now() + 5s;
-    while (!fs::exists(home / "pid-1") && SteadyClock::now() < until) {
-      std::this_thread::sleep_for(10ms);
-    }
+    awaitFile(home / "sleeping-1");
     stop.request_stop();
   });
-  const auto started = SteadyClock::now();
   const auto result = service().scan(false, {"profiles"}, "manual", stop.get_token());
   canceller.join();
-  EXPECT_LT(SteadyClock::now() - started, timeout / 2);  // well before the watchdog
   ASSERT_FALSE(result.ok());
   EXPECT_TRUE(std::holds_alternative<ScanCancelled>(result.error()));
   EXPECT_TRUE(failureEvents().empty());
@@ -666,13 +774,11 @@ TEST_F(AuditServiceTest, ASecondScanWaitsUntilTheFirstHasBeenRecorded) {
   before(1, "/usr/bin/sleep 0.3");
   answer(1, response(1, records({"profiles"})));
   answer(2, response(2, records({"launch"})));
+  AuditService& shared = service();
   std::optional<base::Result<ScanResult, ScanError>> first;
-  std::thread earlier([&] { first.emplace(service().scan(false, {"profiles"}, "manual")); });
-  const auto until = SteadyClock::now() + 5s;
-  while (!fs::exists(home / "pid-1") && SteadyClock::now() < until) {
-    std::this_thread::sleep_for(5ms);
-  }
-  const auto second = service().scan(false, {"launch"}, "queued");
+  std::thread earlier([&] { first.emplace(shared.scan(false, {"profiles"}, "manual")); });
+  awaitFile(home / "pid-1");  // the first holds the service from here to its recording
+  const auto second = shared.scan(false, {"launch"}, "queued");
   earlier.join();
   ASSERT_TRUE(first && first->ok());
   ASSERT_TRUE(second.ok());

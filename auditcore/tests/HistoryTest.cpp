@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "auditcore/History.h"
+#include "auditcore/tests/KillingVfs.h"
 #include "auditcore/tests/RecordFixture.h"
 #include "base/Process.h"
 #include "base/testing/TempFolder.h"
@@ -766,73 +767,74 @@ std::vector<Probe> largeScan(const std::string& state) {
 
 TEST(HistoryRecord, AProcessKilledWhileRecordingLeavesAllOrNothingOfItsCall) {
   TempFolder prepared;
-  const auto start = std::chrono::steady_clock::now();
   {
     ASSERT_TRUE(
         History::open(prepared.path())->record(largeScan("active"), timeAt(kBase), "1.0.0").ok());
   }
-  // The kills are spread over multiples of what the first, event-less call of the same size took
-  // here, so that some land inside the second call on fast and slow builds alike.
-  const auto firstCall = std::chrono::steady_clock::now() - start;
   const std::string baselineBefore = RawDatabase(prepared.database()).dump();
   const std::vector<Probe> next = largeScan("inactive");
-  const std::size_t callEvents = kLargeProbes * Probe::kMaxRows;
+  const std::string callEvents = std::to_string(kLargeProbes * Probe::kMaxRows);
 
+  // The second call in a child whose file writes and syncs are counted, and which is killed at
+  // the given one (0: never). How it ended, and the steps it took when it was not killed.
+  struct Ended {
+    int status = 0;
+    std::int64_t steps = 0;
+  };
+  const auto recordInChild = [&next](const TempFolder& folder, std::int64_t killAt) {
+    int steps[2];
+    EXPECT_EQ(::pipe(steps), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+      ::close(steps[0]);
+      installKillingVfs(killAt);
+      auto history = History::open(folder.path());
+      if (!history.ok()) ::_exit(2);
+      if (!history->record(next, timeAt(kBase + 60), "1.0.0").ok()) ::_exit(4);
+      const std::int64_t taken = killingVfsSteps();
+      ::_exit(::write(steps[1], &taken, sizeof taken) == sizeof taken ? 0 : 3);
+    }
+    ::close(steps[1]);
+    Ended ended;
+    if (::read(steps[0], &ended.steps, sizeof ended.steps) != sizeof ended.steps) ended.steps = 0;
+    ::close(steps[0]);
+    EXPECT_EQ(::waitpid(child, &ended.status, 0), child);
+    return ended;
+  };
+
+  TempFolder whole;
+  fs::copy_file(prepared.database(), whole.database());
+  const Ended finished = recordInChild(whole, 0);
+  ASSERT_TRUE(WIFEXITED(finished.status) && WEXITSTATUS(finished.status) == 0);
+  ASSERT_GT(finished.steps, 10);
+  EXPECT_EQ(RawDatabase(whole.database()).scalar("SELECT count(*) FROM events"), callEvents);
+
+  // Cut at the first steps, at steps spread over the call, and at each of its last ten (the
+  // commit: journal synced, file written, synced).
+  std::vector<std::int64_t> killPoints;
+  for (std::int64_t at = 1; at < finished.steps - 10; at += at / 2 + 1) killPoints.push_back(at);
+  for (std::int64_t at = finished.steps - 10; at <= finished.steps; ++at) killPoints.push_back(at);
   int interrupted = 0;  // kills that left a journal behind: the call was under way
-  bool finished = false;
-  // On a loaded machine a whole sweep can miss the call; a few more sweeps make a miss unlikely.
-  for (int sweep = 0; sweep < 4 && (interrupted == 0 || !finished); ++sweep) {
-    finished = false;
-    for (double share : {0.0, 0.2, 0.4, 0.7, 1.0, 1.5, 2.0, 3.0, 4.0, 8.0, 16.0, 32.0}) {
-      const auto delay = std::chrono::duration_cast<std::chrono::microseconds>(firstCall * share);
-      SCOPED_TRACE("kill after " + std::to_string(delay.count()) + " us");
-      TempFolder folder;
-      fs::copy_file(prepared.database(), folder.database());
-      int ready[2];
-      ASSERT_EQ(::pipe(ready), 0);
-      const pid_t child = ::fork();
-      ASSERT_GE(child, 0);
-      if (child == 0) {
-        ::close(ready[0]);
-        auto history = History::open(folder.path());
-        if (!history.ok()) ::_exit(2);
-        const char byte = 1;
-        if (::write(ready[1], &byte, 1) != 1) ::_exit(3);
-        ::_exit(history->record(next, timeAt(kBase + 60), "1.0.0").ok() ? 0 : 4);
-      }
-      ::close(ready[1]);
-      char byte = 0;
-      ASSERT_EQ(::read(ready[0], &byte, 1), 1);
-      ::close(ready[0]);
-      std::this_thread::sleep_for(delay);
-      ::kill(child, SIGKILL);
-      int status = 0;
-      ASSERT_EQ(::waitpid(child, &status, 0), child);
-      if (WIFEXITED(status)) {
-        ASSERT_EQ(WEXITSTATUS(status), 0);
-      }
-      const bool journal = fs::exists(folder.path() / "history.sqlite-journal");
-      if (WIFSIGNALED(status) && journal) ++interrupted;
+  for (const std::int64_t at : killPoints) {
+    SCOPED_TRACE("killed at step " + std::to_string(at) + " of " + std::to_string(finished.steps));
+    TempFolder folder;
+    fs::copy_file(prepared.database(), folder.database());
+    const Ended ended = recordInChild(folder, at);
+    ASSERT_TRUE(WIFSIGNALED(ended.status) && WTERMSIG(ended.status) == SIGKILL);
+    if (fs::exists(folder.path() / "history.sqlite-journal")) ++interrupted;
 
-      RawDatabase raw(folder.database());
-      EXPECT_EQ(raw.scalar("PRAGMA integrity_check"), "ok");
-      const std::string events = raw.scalar("SELECT count(*) FROM events");
-      if (events == "0") {
-        EXPECT_EQ(raw.dump(), baselineBefore);
-      } else {
-        EXPECT_EQ(events, std::to_string(callEvents));
-        EXPECT_EQ(raw.scalar("SELECT count(*) FROM baseline WHERE instr(body,'\"inactive\"')>0"),
-                  std::to_string(kLargeProbes));
-      }
-      if (WIFEXITED(status)) {
-        finished = true;
-        EXPECT_EQ(events, std::to_string(callEvents));
-        break;
-      }
+    RawDatabase raw(folder.database());
+    EXPECT_EQ(raw.scalar("PRAGMA integrity_check"), "ok");
+    const std::string events = raw.scalar("SELECT count(*) FROM events");
+    if (events == "0") {
+      EXPECT_EQ(raw.dump(), baselineBefore);
+    } else {
+      EXPECT_EQ(events, callEvents);
+      EXPECT_EQ(raw.scalar("SELECT count(*) FROM baseline WHERE instr(body,'\"inactive\"')>0"),
+                std::to_string(kLargeProbes));
     }
   }
   EXPECT_GT(interrupted, 0) << "no kill landed inside the call";
-  EXPECT_TRUE(finished) << "the call never finished within the longest wait";
 }
 
 TEST(HistoryRecord, AFullDiskInTheMiddleLeavesTheFileAsBefore) {

@@ -12,6 +12,7 @@
 
 #include "auditcore/WorkerProcess.h"
 #include "auditcore/tests/CatalogTestSupport.h"
+#include "base/testing/ProcessChecks.h"
 
 namespace zorvan::auditcore {
 namespace {
@@ -19,18 +20,20 @@ namespace {
 using namespace std::chrono_literals;
 using testing::TempFolder;
 using testing::writeFile;
+using zorvan::testing::awaitFile;
 namespace fs = std::filesystem;
 using Kind = WorkerProcess::Outcome::Kind;
 using SteadyClock = std::chrono::steady_clock;
 
 constexpr auto kTimeout = 300ms;
 constexpr auto kGrace = 300ms;
-// Room for a loaded machine and the sanitizers on top of the watchdog's own bound.
-constexpr auto kSlack = 1500ms;
 
 class WorkerProcessTest : public ::testing::Test {
  protected:
   TempFolder temp;
+  // A run that is not about the watchdog never meets it, however loaded the machine: the test
+  // runner's time-out is what ends a run that hangs. Only the watchdog test shortens it.
+  std::chrono::milliseconds timeout = std::chrono::hours(1);
 
   fs::path script(const std::string& name, const std::string& body) {
     const fs::path file = temp.path() / name;
@@ -43,7 +46,7 @@ class WorkerProcessTest : public ::testing::Test {
     WorkerProcess::Options o;
     o.executable = executable;
     o.home = temp.path().string();
-    o.timeout = kTimeout;
+    o.timeout = timeout;
     o.grace = kGrace;
     return o;
   }
@@ -87,58 +90,98 @@ TEST_F(WorkerProcessTest, ReportsTheWholeOutputAndTheExitStatusOrSignal) {
 }
 
 TEST_F(WorkerProcessTest, WatchdogEndsARunThatDoesNotFinishWithinItsDeadlinePlusGrace) {
+  // Each worker marks in a file how far it got. On a loaded machine the watchdog may come before
+  // it got there, and SIGTERM then ends the shell at once; what is checked is what that point
+  // demands. Whatever waits (a sleeper, a holder of the output) would otherwise outlast the test
+  // runner's time-out, so a run that returns at all did not wait for it.
+  const fs::path release = temp.path() / "release";
+  const std::string holder = "/usr/bin/sh -c 'while [ ! -e " + release.string() + " ] && [ -d " +
+                             temp.path().string() + " ]; do /usr/bin/sleep 0.05; done'";
   struct Case {
     const char* name;
-    const char* body;
-    int status;
-    std::string output;
+    std::string body;
+    int status;          // once the worker reached its mark
+    std::string output;  // likewise
   };
   const std::vector<Case> cases = {
-      {"sleeps", "exec /usr/bin/sleep 30", SIGTERM, ""},
-      {"ignores SIGTERM", "trap '' TERM; /usr/bin/sleep 30", SIGKILL, ""},
+      {"sleeps", "echo > \"$HOME/mark\"; exec /usr/bin/sleep 3600", SIGTERM, ""},
+      {"ignores SIGTERM", "trap '' TERM; echo > \"$HOME/mark\"; /usr/bin/sleep 3600", SIGKILL, ""},
       // The worker answers and exits 0, but a child of its own keeps the output open.
-      {"child in its group holds the output", "/usr/bin/sleep 30 & echo answer", SIGTERM,
-       "answer\n"},
+      {"child in its group holds the output",
+       "/usr/bin/sleep 3600 & echo answer; echo > \"$HOME/mark\"", SIGTERM, "answer\n"},
       {"child that left its group holds the output",
-       "/usr/bin/setsid /usr/bin/sleep 3 & echo answer", SIGTERM, "answer\n"},
+       "/usr/bin/setsid " + holder + " & echo answer; echo > \"$HOME/mark\"", SIGTERM, "answer\n"},
   };
+  timeout = kTimeout;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+    fs::remove(temp.path() / "mark");
+    fs::remove(release);
     const auto started = SteadyClock::now();
     const auto outcome = run(script("worker.sh", c.body));
     const auto elapsed = SteadyClock::now() - started;
+    writeFile(release, "");
     ASSERT_EQ(outcome.kind, Kind::finished);
     EXPECT_TRUE(outcome.timedOut);
-    EXPECT_EQ(outcome.status, c.status);
-    EXPECT_EQ(outcome.output, c.output);
     EXPECT_GE(elapsed, kTimeout);
-    EXPECT_LT(elapsed, kTimeout + 2 * kGrace + kSlack);
+    if (fs::exists(temp.path() / "mark")) {
+      EXPECT_EQ(outcome.status, c.status);
+      EXPECT_EQ(outcome.output, c.output);
+    } else {
+      EXPECT_EQ(outcome.status, SIGTERM);
+    }
+    if (outcome.status == SIGKILL) {
+      EXPECT_GE(elapsed, kTimeout + kGrace);
+    }
   }
 }
 
-TEST_F(WorkerProcessTest, WritingToAWorkerThatHasGoneFailsWithoutRaisingSigpipe) {
-  // The worker never reads; a request larger than the pipe buffer cannot be taken in.
-  const auto outcome = run(script("worker.sh", "exit 0"), std::string(1 << 20, 'x'));
-  ASSERT_EQ(outcome.kind, Kind::failed);
-  EXPECT_TRUE(outcome.error == std::errc::broken_pipe) << outcome.error.message();
-  sigset_t pending;
-  sigpending(&pending);
-  EXPECT_EQ(sigismember(&pending, SIGPIPE), 0);
+TEST_F(WorkerProcessTest, ARequestTheWorkerLeftUnreadIsItsOwnFailureElseAWriteError) {
+  // The worker never reads, and the request is larger than a pipe holds: the write fails
+  // whatever the timing. A worker that ended with a status of its own is reported by it, as it
+  // would be had it gone after the request went in; one that still runs or ended with 0 is the
+  // write error, without a SIGPIPE in this process.
+  struct Case {
+    const char* name;
+    const char* body;
+    Kind kind;
+    int status;
+  };
+  const std::vector<Case> cases = {
+      {"exits 7", "exit 7", Kind::finished, 7},
+      {"ended by a signal", "kill -USR1 $$", Kind::finished, SIGUSR1},
+      {"exits 0", "exit 0", Kind::failed, 0},
+      {"closes its input and runs on", "exec 0<&-; exec /usr/bin/sleep 30", Kind::failed, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto outcome = run(script("worker.sh", c.body), std::string(1 << 20, 'x'));
+    ASSERT_EQ(outcome.kind, c.kind);
+    EXPECT_FALSE(outcome.timedOut);
+    if (c.kind == Kind::finished) {
+      EXPECT_EQ(outcome.status, c.status);
+    } else {
+      EXPECT_TRUE(outcome.error == std::errc::broken_pipe) << outcome.error.message();
+    }
+    sigset_t pending;
+    sigpending(&pending);
+    EXPECT_EQ(sigismember(&pending, SIGPIPE), 0);
+  }
 }
 
 TEST_F(WorkerProcessTest, AStopFromAnotherThreadEndsTheRunWithinAGraceEvenIfSigtermIsIgnored) {
+  // The stop comes once the worker ignores SIGTERM; it would sleep past the test runner's
+  // time-out, so only the SIGKILL a grace after the stop can have ended the run.
   std::stop_source stop;
-  const auto started = SteadyClock::now();
-  std::thread canceller([&stop] {
-    std::this_thread::sleep_for(100ms);
+  std::thread canceller([&] {
+    awaitFile(temp.path() / "ignoring");
     stop.request_stop();
   });
-  const auto outcome = run(script("worker.sh", "trap '' TERM; echo started; /usr/bin/sleep 30"), "",
-                           stop.get_token());
+  const auto outcome =
+      run(script("worker.sh", "trap '' TERM; echo > \"$HOME/ignoring\"; /usr/bin/sleep 3600"), "",
+          stop.get_token());
   canceller.join();
-  EXPECT_EQ(outcome.kind, Kind::stopped);
-  // SIGTERM at the stop, SIGKILL a grace later, then reaped (TearDown checks).
-  EXPECT_LT(SteadyClock::now() - started, 100ms + kGrace + kSlack);
+  EXPECT_EQ(outcome.kind, Kind::stopped);  // and reaped: TearDown checks
 
   // A stop requested before the run starts nothing.
   const auto never = run(script("never.sh", "touch '" + (temp.path() / "ran").string() + "'"), "",

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -48,10 +48,14 @@ inline void writeFile(const std::filesystem::path& file, std::string_view bytes)
   if (!out) throw std::runtime_error("cannot write " + file.string());
 }
 
+// Copied buffer by buffer: one character at a time, a file of tens of MiB takes seconds under the
+// sanitizers.
 inline std::string readFile(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
   if (!in) throw std::runtime_error("cannot read " + file.string());
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return std::move(bytes).str();
 }
 
 inline std::filesystem::path TempFolder::write(const std::string& name, std::string_view bytes,

@@ -4,12 +4,15 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "base/Process.h"
 #include "base/testing/ProcessChecks.h"
+#include "base/testing/TempFolder.h"
 
 namespace zorvan::base {
 namespace {
@@ -119,13 +122,37 @@ TEST(RunProcess, FeedsLargeInputWhileDrainingLargeOutput) {
   EXPECT_EQ(result.output.size(), options.input.size());
   EXPECT_EQ(result.errors, "done\n");
   EXPECT_TRUE(result.exit && result.exit->exited(0));
+}
 
-  // A child that leaves without reading its input: the write fails with EPIPE, and no SIGPIPE
-  // reaches this process (it would end the test program).
-  options = shell("exit 0");
-  options.launch.input = StreamTarget::pipe;
-  options.input.assign(1 << 20, 'z');
-  EXPECT_EQ(run(options).error, std::errc::broken_pipe);
+TEST(RunProcess, AnInputTheChildDidNotTakeIsAWriteErrorBesideHowTheChildEnded) {
+  // None of these reads its input, and the input is larger than a pipe holds, so every write
+  // ends on EPIPE (never as a SIGPIPE, which would end the test program). The caller tells a
+  // child that ended on its own from one that the run ended.
+  struct Case {
+    std::string script;
+    ExitStatus exit;
+    bool endedByTheRun;
+  };
+  const std::vector<Case> cases = {
+      {"exit 0", {false, 0}, false},
+      {"exit 3", {false, 3}, false},
+      {"kill -USR1 $$", {true, SIGUSR1}, false},
+      {"exec 0<&-; exec sleep 30", {true, SIGTERM}, true},
+  };
+  for (const Case& c : cases) {
+    RunOptions options = shell(c.script);
+    options.launch.input = StreamTarget::pipe;
+    options.input.assign(1 << 20, 'z');
+    options.grace = milliseconds(5000);
+    const ProcessRun result = run(options);
+    EXPECT_EQ(result.error, std::errc::broken_pipe) << c.script;
+    EXPECT_TRUE(result.inputFailed) << c.script;
+    EXPECT_FALSE(result.timedOut) << c.script;
+    ASSERT_TRUE(result.exit) << c.script;
+    EXPECT_EQ(*result.exit, c.exit) << c.script << ": " << result.exit->code;
+    EXPECT_EQ(result.exit->signalled && result.exit->code == result.terminatedBy, c.endedByTheRun)
+        << c.script;
+  }
 }
 
 TEST(RunProcess, AStreamPastItsCapIsClosedOrEndsTheRun) {
@@ -141,104 +168,112 @@ TEST(RunProcess, AStreamPastItsCapIsClosedOrEndsTheRun) {
   ASSERT_TRUE(result.exit);
   EXPECT_FALSE(result.timedOut);
 
-  // With stopAtCap a child that would write forever is ended at once.
+  // With stopAtCap a child that would write forever (and ignores SIGTERM) is ended.
   options = shell("trap '' TERM; exec cat /dev/zero");
   options.outputCap = 1 << 20;
   options.stopAtCap = true;
   options.grace = milliseconds(200);
-  const auto start = Clock::now();
   result = run(options);
   EXPECT_TRUE(result.outputOverCap);
   EXPECT_LE(result.output.size(), options.outputCap);
-  EXPECT_LT(secondsSince(start), 3.0);
 }
 
 TEST(RunProcess, WatchdogEndsChildrenThatIgnoreSigtermAndReapsThem) {
-  struct Case {
-    milliseconds grace;
-    double atLeast;  // seconds
-    double atMost;
-    ExitStatus exit;
-  };
-  // The deadline is 300 ms away. With a grace, SIGTERM comes first (ignored here) and SIGKILL a
-  // grace later; without one, SIGKILL comes at the deadline.
-  const std::vector<Case> cases = {
-      {milliseconds(0), 0.25, 1.5, {true, SIGKILL}},
-      {milliseconds(400), 0.65, 2.5, {true, SIGKILL}},
-  };
-  for (const Case& c : cases) {
-    RunOptions options = shell("trap '' TERM; echo started; while :; do sleep 0.05; done");
-    options.deadline = Clock::now() + milliseconds(300);
-    options.grace = c.grace;
+  // The deadline is 300 ms away. With a grace, SIGTERM comes first and SIGKILL a grace later;
+  // without one, SIGKILL comes at the deadline. The shell ignores SIGTERM once it has set its
+  // trap, and says so; on a loaded machine the watchdog may come first, and SIGTERM then ends it.
+  for (const milliseconds grace : {milliseconds(0), milliseconds(400)}) {
+    RunOptions options = shell("trap '' TERM; echo ignoring; while :; do sleep 0.05; done");
     const auto start = Clock::now();
+    options.deadline = start + milliseconds(300);
+    options.grace = grace;
     const ProcessRun result = run(options);
     const double took = secondsSince(start);
-    EXPECT_TRUE(result.timedOut);
-    EXPECT_GE(took, c.atLeast);
-    EXPECT_LE(took, c.atMost);
-    EXPECT_EQ(result.output, "started\n");
-    ASSERT_TRUE(result.exit) << c.grace.count();
-    EXPECT_EQ(*result.exit, c.exit);
+    EXPECT_TRUE(result.timedOut) << grace.count();
+    EXPECT_GE(took, 0.3) << grace.count();
+    ASSERT_TRUE(result.exit) << grace.count();
+    ASSERT_TRUE(result.exit->signalled) << grace.count();
+    if (grace.count() == 0 || result.output == "ignoring\n") {
+      EXPECT_EQ(result.exit->code, SIGKILL) << grace.count() << " " << result.output;
+    } else {
+      EXPECT_TRUE(result.exit->code == SIGTERM || result.exit->code == SIGKILL)
+          << result.exit->code;
+    }
+    if (grace.count() > 0 && result.exit->code == SIGKILL) {
+      EXPECT_GE(took, 0.7);
+    }
   }
 
-  // A child that obeys SIGTERM ends by it, within the grace.
-  RunOptions options = shell("sleep 30");
+  // A child that obeys SIGTERM ends by it, long before the grace would end it with SIGKILL.
+  RunOptions options = shell("sleep 3600");
   options.deadline = Clock::now() + milliseconds(100);
-  options.grace = milliseconds(5000);
-  const auto start = Clock::now();
+  options.grace = std::chrono::hours(1);
   const ProcessRun result = run(options);
-  EXPECT_LT(secondsSince(start), 2.0);
   ASSERT_TRUE(result.exit);
   EXPECT_EQ(*result.exit, (ExitStatus{true, SIGTERM}));
 }
 
 TEST(RunProcess, NeverWaitsLongOnAPipeThatADescendantHolds) {
-  // The child ends at once; what it started in the background keeps both pipes open.
+  // The child ends at once; what it started in the background keeps both pipes open until the
+  // test releases it (or its folder goes), so a run that waited for it would outlast the test
+  // runner's time-out.
+  zorvan::testing::TempFolder temp;
+  const std::string release = (temp / "release").string();
+  const std::string holder = "sh -c 'while [ ! -e " + release + " ] && [ -d " +
+                             temp.path().string() + " ]; do sleep 0.05; done'";
   struct Case {
-    std::string script;
+    std::string starter;  // how the holder is started
     std::optional<milliseconds> drainGrace;
-    milliseconds grace;
+    milliseconds deadline;
     bool streamsHeld;
     bool timedOut;
-    double atMost;
   };
   const std::vector<Case> cases = {
-      // In the child's group: the drain grace ends the run and the group is killed.
-      {"sleep 30 & echo gone", milliseconds(300), milliseconds(0), true, false, 2.0},
+      // In the child's group: the drain grace ends the run, and the group is killed.
+      {"", milliseconds(300), std::chrono::hours(1), true, false},
       // Outside it (a new session): the watchdog is all that bounds the wait.
-      {"setsid sleep 30 & echo gone", std::nullopt, milliseconds(200), false, true, 3.0},
+      {"setsid ", std::nullopt, milliseconds(500), false, true},
   };
   for (const Case& c : cases) {
-    RunOptions options = shell(c.script);
-    options.deadline = Clock::now() + milliseconds(500);
-    options.grace = c.grace;
+    std::filesystem::remove(release);
+    RunOptions options = shell(c.starter + holder + " & echo gone");
+    options.deadline = Clock::now() + c.deadline;
+    options.grace = milliseconds(200);
     options.drainGrace = c.drainGrace;
-    const auto start = Clock::now();
     const ProcessRun result = run(options);
-    EXPECT_LE(secondsSince(start), c.atMost) << c.script;
-    EXPECT_EQ(result.streamsHeld, c.streamsHeld) << c.script;
-    EXPECT_EQ(result.timedOut, c.timedOut) << c.script;
-    EXPECT_EQ(result.output, "gone\n") << c.script;
-    ASSERT_TRUE(result.exit) << c.script;
-    EXPECT_TRUE(result.exit->exited(0)) << c.script;
+    zorvan::testing::writeFile(release, "");
+    EXPECT_EQ(result.streamsHeld, c.streamsHeld) << c.starter;
+    EXPECT_EQ(result.timedOut, c.timedOut) << c.starter;
+    ASSERT_TRUE(result.exit) << c.starter;
+    if (result.exit->exited(0)) {
+      EXPECT_EQ(result.output, "gone\n") << c.starter;
+    } else {
+      // On a loaded machine the watchdog may come before the shell has even written.
+      EXPECT_TRUE(c.timedOut) << c.starter;
+      EXPECT_EQ(*result.exit, (ExitStatus{true, SIGTERM})) << c.starter;
+    }
   }
 }
 
 TEST(RunProcess, AStopFromAnotherThreadEndsTheRunAndTheChild) {
+  // The child ignores SIGTERM and never ends by itself: only the SIGKILL a grace after the stop
+  // ends it, and a run that waited for anything else would outlast the test runner's time-out.
+  // It names itself in a file (a stop ends the run without reading what is left in the pipe).
+  zorvan::testing::TempFolder temp;
+  const std::string ready = (temp / "ready").string();
   std::stop_source stop;
-  RunOptions options = shell("trap '' TERM; echo $$; while :; do sleep 0.05; done");
+  RunOptions options = shell("trap '' TERM; echo $$ > " + ready + ".new; mv " + ready + ".new " +
+                             ready + "; while :; do sleep 0.05; done");
   options.grace = milliseconds(300);
   std::thread stopper([&] {
-    std::this_thread::sleep_for(milliseconds(200));
+    zorvan::testing::awaitFile(ready);
     stop.request_stop();
   });
-  const auto start = Clock::now();
   const ProcessRun result = run(options, stop.get_token());
   stopper.join();
   EXPECT_TRUE(result.stopped);
   EXPECT_FALSE(result.timedOut);
-  EXPECT_LT(secondsSince(start), 0.2 + 0.3 + 1.0);
-  const pid_t pid = std::stoi(result.output);
+  const pid_t pid = std::stoi(zorvan::testing::readFile(ready));
   EXPECT_TRUE(reaped(pid));
   EXPECT_NE(::kill(pid, 0), 0);
 

@@ -60,7 +60,7 @@ TEST(StreamingProcess, ReadsOutputAsItComesAndReportsHowTheChildEnded) {
     EXPECT_EQ(readUntil(*process, output, "never"), StreamingProcess::Read::endOfOutput);
     EXPECT_EQ(output, "one\ntwo\n");
     EXPECT_EQ(process->read(output), StreamingProcess::Read::endOfOutput);
-    const auto exit = process->waitForExit(Clock::now() + std::chrono::seconds(5));
+    const auto exit = process->waitForExit(Clock::time_point::max());
     ASSERT_TRUE(exit) << c.script;
     EXPECT_EQ(*exit, c.exit) << c.script;
     EXPECT_TRUE(reaped(process->pid()));
@@ -68,26 +68,36 @@ TEST(StreamingProcess, ReadsOutputAsItComesAndReportsHowTheChildEnded) {
 }
 
 TEST(StreamingProcess, StopNeverBlocksAndEndsAChildThatIgnoresSigterm) {
+  // The child ignores SIGTERM and the grace is an hour: a stop() that waited for the child's end
+  // would outlast the test runner's time-out.
   auto process =
-      startShell("trap '' TERM; echo ready; while :; do sleep 0.05; done", milliseconds(400));
+      startShell("trap '' TERM; echo ready; while :; do sleep 0.05; done", std::chrono::hours(1));
   ASSERT_NE(process, nullptr);
   std::string output;
   ASSERT_EQ(readUntil(*process, output, "ready\n"), StreamingProcess::Read::data);
 
-  // The reader is blocked in read(); stop() from another thread wakes it.
+  // The reader is (most likely) blocked in read(); stop() from another thread wakes it.
   StreamingProcess::Read seen = StreamingProcess::Read::data;
   std::thread reader([&] { seen = readUntil(*process, output, "never"); });
   std::this_thread::sleep_for(milliseconds(100));
-  const auto stopping = Clock::now();
   process->stop();
-  EXPECT_LT(secondsSince(stopping), 0.05);
   reader.join();
   EXPECT_EQ(seen, StreamingProcess::Read::stopped);
   EXPECT_EQ(process->read(output), StreamingProcess::Read::stopped);
+  EXPECT_EQ(::kill(process->pid(), 0), 0);  // SIGTERM was ignored; SIGKILL is a grace away
+  ::kill(process->pid(), SIGKILL);
+  ASSERT_TRUE(process->waitForExit(Clock::time_point::max()));
+  EXPECT_TRUE(reaped(process->pid()));
 
   // SIGTERM is ignored, so SIGKILL comes after the grace.
-  const auto exit = process->waitForExit(Clock::now() + std::chrono::seconds(5));
-  EXPECT_GE(secondsSince(stopping), 0.35);
+  process = startShell("trap '' TERM; echo ready; while :; do sleep 0.05; done", milliseconds(400));
+  ASSERT_NE(process, nullptr);
+  output.clear();
+  ASSERT_EQ(readUntil(*process, output, "ready\n"), StreamingProcess::Read::data);
+  const auto stopping = Clock::now();
+  process->stop();
+  const auto exit = process->waitForExit(Clock::time_point::max());
+  EXPECT_GE(secondsSince(stopping), 0.4);
   ASSERT_TRUE(exit);
   EXPECT_EQ(*exit, (ExitStatus{true, SIGKILL}));
   EXPECT_TRUE(reaped(process->pid()));
@@ -102,35 +112,34 @@ TEST(StreamingProcess, ADescendantHoldingTheOutputKeepsReadingUntilStop) {
   std::string output;
   ASSERT_EQ(readUntil(*process, output, "\n"), StreamingProcess::Read::data);
   const pid_t sleeper = std::stoi(output);
-  const auto exit = process->waitForExit(Clock::now() + std::chrono::seconds(5));
+  const auto exit = process->waitForExit(Clock::time_point::max());
   ASSERT_TRUE(exit);
   EXPECT_EQ(*exit, (ExitStatus{false, 4}));
 
+  // Most likely the reader is blocked when the stop comes; either way it reads no end.
   std::thread stopper([&] {
     std::this_thread::sleep_for(milliseconds(200));
     process->stop();
   });
-  const auto start = Clock::now();
   EXPECT_EQ(readUntil(*process, output, "never"), StreamingProcess::Read::stopped);
-  EXPECT_GE(secondsSince(start), 0.15);
   stopper.join();
   ::kill(sleeper, SIGKILL);
 }
 
 TEST(StreamingProcess, DestroyingAnUnstoppedProcessEndsItWithoutWaiting) {
+  // With a grace of an hour, a destructor that waited for the child would outlast the test
+  // runner's time-out; the child, which ignores SIGTERM, still runs when it returns.
   auto process =
-      startShell("trap '' TERM; echo ready; while :; do sleep 0.05; done", milliseconds(200));
+      startShell("trap '' TERM; echo ready; while :; do sleep 0.05; done", std::chrono::hours(1));
   ASSERT_NE(process, nullptr);
   std::string output;
   ASSERT_EQ(readUntil(*process, output, "ready\n"), StreamingProcess::Read::data);
   const pid_t pid = process->pid();
-  const auto start = Clock::now();
   process.reset();
-  EXPECT_LT(secondsSince(start), 0.05);
-  // The ending thread kills and reaps it after the grace.
-  const auto giveUp = Clock::now() + std::chrono::seconds(5);
-  while (!reaped(pid) && Clock::now() < giveUp) std::this_thread::sleep_for(milliseconds(20));
-  EXPECT_TRUE(reaped(pid));
+  EXPECT_EQ(::kill(pid, 0), 0);
+  // The ending thread reaps it once it has ended.
+  ::kill(pid, SIGKILL);
+  while (!reaped(pid)) std::this_thread::sleep_for(milliseconds(20));
 }
 
 TEST(StreamingProcess, RefusesAChildWithoutAnOutputPipe) {

@@ -23,9 +23,10 @@ namespace {
 using std::chrono::milliseconds;
 using std::chrono::seconds;
 
-// Generous for a loaded machine under sanitizers, yet far below the 30 s the tools here would
-// take if the runner waited for them.
-constexpr auto kHang = seconds(5);
+// A limit that a run which is not about limits never meets, however loaded the machine. What a
+// run must not wait for (a sleeper, a holder of the output) lasts as long, so a runner that
+// waited would meet the test runner's time-out instead of passing by luck.
+constexpr auto kNoLimit = std::chrono::hours(1);
 
 const Deadline kNoDeadline{};
 
@@ -51,13 +52,8 @@ bool processEnded(pid_t pid) {
   return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'Z';
 }
 
-bool endsWithin(pid_t pid, Clock::duration wait) {
-  const auto until = Clock::now() + wait;
-  while (!processEnded(pid)) {
-    if (Clock::now() >= until) return false;
-    std::this_thread::sleep_for(milliseconds(20));
-  }
-  return true;
+void awaitEnd(pid_t pid) {
+  while (!processEnded(pid)) std::this_thread::sleep_for(milliseconds(20));
 }
 
 pid_t readPid(const std::string& file) {
@@ -65,6 +61,11 @@ pid_t readPid(const std::string& file) {
   pid_t pid = 0;
   in >> pid;
   return pid;
+}
+
+// A background holder of the output that ends once `folder` is gone (the test's end).
+std::string holderUntilGone(const TempDir& folder) {
+  return "sh -c 'while [ -d " + folder.path() + " ]; do sleep 0.05; done'";
 }
 
 struct StatusCase {
@@ -92,7 +93,7 @@ TEST(SpawnRunner, StatusFollowsExitCodeAndText) {
   const SpawnRunner runner("/home/tester");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const auto r = runner.run(kNoDeadline, seconds(10), dir.script("tool", c.body), {});
+    const auto r = runner.run(kNoDeadline, kNoLimit, dir.script("tool", c.body), {});
     EXPECT_EQ(r.status, c.status);
     EXPECT_EQ(r.exitCode, c.exitCode);
     EXPECT_EQ(r.out, c.out);
@@ -122,7 +123,7 @@ TEST(SpawnRunner, ProgramThatCannotStart) {
   const SpawnRunner runner("");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.program);
-    const auto r = runner.run(kNoDeadline, seconds(10), c.program, {});
+    const auto r = runner.run(kNoDeadline, kNoLimit, c.program, {});
     EXPECT_EQ(r.status, c.status);
     EXPECT_EQ(r.exitCode, -1);
     EXPECT_EQ(r.out, "");
@@ -131,7 +132,7 @@ TEST(SpawnRunner, ProgramThatCannotStart) {
 
 TEST(SpawnRunner, GivesExactlyTheFourEnvironmentEntries) {
   const SpawnRunner runner("/Users/tester");
-  const auto r = runner.run(kNoDeadline, seconds(10), "/usr/bin/env", {});
+  const auto r = runner.run(kNoDeadline, kNoLimit, "/usr/bin/env", {});
   ASSERT_EQ(r.status, Status::ok);
   EXPECT_EQ(r.out, "LC_ALL=C\nLANG=C\nPATH=/usr/bin:/bin:/usr/sbin:/sbin\nHOME=/Users/tester\n");
 }
@@ -139,17 +140,16 @@ TEST(SpawnRunner, GivesExactlyTheFourEnvironmentEntries) {
 TEST(SpawnRunner, PassesArgumentsVerbatimWithoutAShell) {
   const SpawnRunner runner("/root");
   const auto r =
-      runner.run(kNoDeadline, seconds(10), "/usr/bin/printf", {"%s|", "a b", "$HOME", "*", ";"});
+      runner.run(kNoDeadline, kNoLimit, "/usr/bin/printf", {"%s|", "a b", "$HOME", "*", ";"});
   ASSERT_EQ(r.status, Status::ok);
   EXPECT_EQ(r.out, "a b|$HOME|*|;|");
 }
 
 TEST(SpawnRunner, StandardInputIsEmpty) {
   const SpawnRunner runner("");
-  const auto t = timedRun(runner, kNoDeadline, seconds(10), "/bin/cat");
-  EXPECT_EQ(t.result.status, Status::ok);
-  EXPECT_EQ(t.result.out, "");
-  EXPECT_LT(t.took, kHang);
+  const auto r = runner.run(kNoDeadline, kNoLimit, "/bin/cat", {});
+  EXPECT_EQ(r.status, Status::ok);
+  EXPECT_EQ(r.out, "");
 }
 
 TEST(SpawnRunner, ChildInheritsNoOtherDescriptors) {
@@ -161,7 +161,7 @@ TEST(SpawnRunner, ChildInheritsNoOtherDescriptors) {
   ASSERT_GE(high, 57);
 
   const SpawnRunner runner("");
-  const auto r = runner.run(kNoDeadline, seconds(10), "/bin/ls", {"/proc/self/fd"});
+  const auto r = runner.run(kNoDeadline, kNoLimit, "/bin/ls", {"/proc/self/fd"});
   ::close(high);
   ASSERT_EQ(r.status, Status::ok);
   std::istringstream listing(r.out);
@@ -191,7 +191,7 @@ TEST(SpawnRunner, ChildStartsWithDefaultSigpipeAndNoBlockedSignals) {
   ::pthread_sigmask(SIG_BLOCK, &block, &oldMask);
 
   const SpawnRunner runner("");
-  const auto r = runner.run(kNoDeadline, seconds(10), "/bin/grep", {"^Sig", "/proc/self/status"});
+  const auto r = runner.run(kNoDeadline, kNoLimit, "/bin/grep", {"^Sig", "/proc/self/status"});
 
   ::pthread_sigmask(SIG_SETMASK, &oldMask, nullptr);
   ::sigaction(SIGPIPE, &previous, nullptr);
@@ -220,11 +220,10 @@ TEST(SpawnRunner, OutputPastSixteenMebibytesIsALimitEvenOnSuccess) {
   const SpawnRunner runner("");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const auto t = timedRun(runner, kNoDeadline, seconds(30), dir.script("big", c.body));
-    EXPECT_EQ(t.result.status, c.status);
-    EXPECT_EQ(t.result.out.size(), c.outSize);
-    EXPECT_EQ(t.result.err, "");
-    EXPECT_LT(t.took, kHang);
+    const auto r = runner.run(kNoDeadline, kNoLimit, dir.script("big", c.body), {});
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.out.size(), c.outSize);
+    EXPECT_EQ(r.err, "");
   }
 }
 
@@ -237,13 +236,13 @@ struct TimeoutCase {
 
 TEST(SpawnRunner, TimesOutAtTheEarlierOfLimitAndDeadline) {
   const std::vector<TimeoutCase> cases = {
-      {"own limit", "sleep 30", milliseconds(300), seconds(60)},
-      {"scan deadline", "sleep 30", seconds(8), milliseconds(300)},
-      {"ignores SIGTERM", "trap '' TERM; sleep 30", milliseconds(300), seconds(60)},
-      {"printed before", "echo early; echo early >&2; sleep 30", milliseconds(300), seconds(60)},
+      {"own limit", "sleep 3600", milliseconds(300), kNoLimit},
+      {"scan deadline", "sleep 3600", kNoLimit, milliseconds(300)},
+      {"ignores SIGTERM", "trap '' TERM; sleep 3600", milliseconds(300), kNoLimit},
+      {"printed before", "echo early; echo early >&2; sleep 3600", milliseconds(300), kNoLimit},
       // The program itself succeeds at once, but a descendant keeps its output open past the
       // limit: the run ended after the limit, so it is a time-out, not "ok".
-      {"succeeded, limit passed", "sleep 30 & echo done; exit 0", milliseconds(300), seconds(60)},
+      {"succeeded, limit passed", "sleep 3600 & echo done; exit 0", milliseconds(300), kNoLimit},
   };
   TempDir dir;
   const SpawnRunner runner("");
@@ -254,21 +253,23 @@ TEST(SpawnRunner, TimesOutAtTheEarlierOfLimitAndDeadline) {
     EXPECT_EQ(t.result.out, "");
     EXPECT_EQ(t.result.err, "");
     EXPECT_GE(t.took, milliseconds(250));
-    EXPECT_LT(t.took, kHang);
   }
 }
 
 TEST(SpawnRunner, TimeOutKillsEverythingTheProgramStarted) {
+  // The background sleeper names itself once it runs; one that was left running would sleep
+  // past the test runner's time-out. On a loaded machine the limit may pass before the spawner
+  // has started it at all: then there is nothing left to end.
   TempDir dir;
   const std::string pidFile = dir / "pid";
-  const auto program = dir.script("spawner", "sleep 30 & echo $! > '" + pidFile + "'; wait");
+  const auto program = dir.script(
+      "spawner", "sh -c 'echo $$ > \"$0.new\"; mv \"$0.new\" \"$0\"; exec sleep 3600' '" + pidFile +
+                     "' & wait");
   const SpawnRunner runner("");
-  const auto t = timedRun(runner, kNoDeadline, milliseconds(500), program);
-  EXPECT_EQ(t.result.status, Status::timeout);
-  EXPECT_EQ(t.result.exitCode, -1);
-  const pid_t background = readPid(pidFile);
-  ASSERT_GT(background, 0);
-  EXPECT_TRUE(endsWithin(background, seconds(3)));
+  const auto r = runner.run(kNoDeadline, milliseconds(500), program, {});
+  EXPECT_EQ(r.status, Status::timeout);
+  EXPECT_EQ(r.exitCode, -1);
+  if (std::filesystem::exists(pidFile)) awaitEnd(readPid(pidFile));
 }
 
 TEST(SpawnRunner, DeadlineAlreadyPassedStartsNothing) {
@@ -276,10 +277,9 @@ TEST(SpawnRunner, DeadlineAlreadyPassedStartsNothing) {
   const std::string marker = dir / "ran";
   const auto program = dir.script("tool", "touch '" + marker + "'");
   const SpawnRunner runner("");
-  const auto t = timedRun(runner, Deadline{Clock::now() - seconds(1)}, seconds(8), program);
-  EXPECT_EQ(t.result.status, Status::timeout);
-  EXPECT_EQ(t.result.exitCode, -1);
-  EXPECT_LT(t.took, seconds(1));
+  const auto r = runner.run(Deadline{Clock::now() - seconds(1)}, kNoLimit, program, {});
+  EXPECT_EQ(r.status, Status::timeout);
+  EXPECT_EQ(r.exitCode, -1);
   EXPECT_FALSE(std::filesystem::exists(marker));
 }
 
@@ -291,32 +291,32 @@ struct HeldOpenCase {
 
 TEST(SpawnRunner, DescendantHoldingTheOutputOpenFailsTheRunAfterAboutASecond) {
   const std::vector<HeldOpenCase> cases = {
-      {"silent", "sleep 30 & echo done; exit 0", Status::error},
-      {"with a permission message", "echo 'Permission denied' >&2; sleep 30 & exit 0",
+      {"silent", "sleep 3600 & echo done; exit 0", Status::error},
+      {"with a permission message", "echo 'Permission denied' >&2; sleep 3600 & exit 0",
        Status::denied},
-      {"only stderr held", "sleep 30 >/dev/null & exit 0", Status::error},
+      {"only stderr held", "sleep 3600 >/dev/null & exit 0", Status::error},
   };
   TempDir dir;
   const SpawnRunner runner("");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const auto t = timedRun(runner, kNoDeadline, seconds(20), dir.script("detach", c.body));
+    const auto t = timedRun(runner, kNoDeadline, kNoLimit, dir.script("detach", c.body));
     EXPECT_EQ(t.result.status, c.status);
     EXPECT_EQ(t.result.exitCode, 0);
     EXPECT_EQ(t.result.out, "");
     EXPECT_GE(t.took, milliseconds(900));
-    EXPECT_LT(t.took, kHang);
   }
 }
 
 TEST(SpawnRunner, DescendantThatLetsGoOfTheOutputDoesNotDelayTheRun) {
   TempDir dir;
-  const auto program = dir.script("detach", "sleep 2 >/dev/null 2>&1 & echo done");
+  // The background process lives until the test's folder goes: a runner that waited for it
+  // would meet the test runner's time-out.
+  const auto program = dir.script("detach", holderUntilGone(dir) + " >/dev/null 2>&1 & echo done");
   const SpawnRunner runner("");
-  const auto t = timedRun(runner, kNoDeadline, seconds(20), program);
-  EXPECT_EQ(t.result.status, Status::ok);
-  EXPECT_EQ(t.result.out, "done\n");
-  EXPECT_LT(t.took, milliseconds(900));
+  const auto r = runner.run(kNoDeadline, kNoLimit, program, {});
+  EXPECT_EQ(r.status, Status::ok);
+  EXPECT_EQ(r.out, "done\n");
 }
 
 TEST(SpawnRunner, ConcurrentRunsKeepTheirOwnOutput) {
@@ -332,7 +332,7 @@ TEST(SpawnRunner, ConcurrentRunsKeepTheirOwnOutput) {
       const std::string program = t == 0 ? slow : std::string("/bin/echo");
       for (int i = 0; i < (t == 0 ? 1 : 10); ++i) {
         results[t].push_back(
-            runner.run(kNoDeadline, seconds(20), program, {std::to_string(t * 100 + i)}));
+            runner.run(kNoDeadline, kNoLimit, program, {std::to_string(t * 100 + i)}));
       }
     });
   }

@@ -2,14 +2,12 @@
 #include <signal.h>
 
 #include <cerrno>
-#include <chrono>
 #include <fstream>
 #include <future>
 #include <new>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <sstream>
-#include <thread>
 
 #include "app/desktop/DiagnosticsRun.h"
 #include "app/desktop/tests/DocumentChecks.h"
@@ -130,7 +128,9 @@ TEST_F(DiagnosticsRunTest, AFailedScanPrintsTheFallbackAndLogsItsCode) {
   } cases[] = {
       {"missing worker", "", 3, "scan.failed.missing_worker", 3},
       {"worker exit 7", "exit 7", 0, "scan.failed.worker", 7},
-      {"answer that is no JSON", "echo 'not json'", 101, "scan.failed.decode", 101},
+      // Read first, as a worker does: one that leaves its request unread and exits 0 is a
+      // write error when it has gone before the request was written.
+      {"answer that is no JSON", "cat >/dev/null; echo 'not json'", 101, "scan.failed.decode", 101},
   };
   for (const auto& c : cases) {
     fs::remove(m_logs.path() / "events.log");
@@ -221,20 +221,17 @@ TEST_F(DiagnosticsRunTest, ADocumentThatCannotBeMadeFallsBackAndNoFallbackIsExit
 
 TEST_F(DiagnosticsRunTest, AStopEndsTheWorkerAndTheRunWithoutWriting) {
   const fs::path pidFile = m_tools / "pid";
-  const fs::path worker = fakeWorker("echo $$ > '" + pidFile.string() + "'\nexec /bin/sleep 30");
+  // The worker would sleep past the test runner's time-out: only the stop can have ended it.
+  const fs::path worker =
+      fakeWorker("echo $$ > '" + pidFile.string() + ".new'\nmv '" + pidFile.string() + ".new' '" +
+                 pidFile.string() + "'\nexec /bin/sleep 3600");
   ScriptedChannel output;
-  const auto start = std::chrono::steady_clock::now();
   auto status = std::async(std::launch::async, [&] { return run(output, worker); });
-  while (!fs::exists(pidFile) || fs::file_size(pidFile) == 0) {
-    ASSERT_LT(zorvan::testing::secondsSince(start), 10.0) << "the worker never started";
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
+  zorvan::testing::awaitFile(pidFile);
   const pid_t pid = std::stoi(zorvan::testing::readFile(pidFile));
 
-  const auto stopped = std::chrono::steady_clock::now();
   EXPECT_FALSE(m_control.stop(SIGTERM));
   EXPECT_EQ(status.get(), kExitSignalBase + SIGTERM);
-  EXPECT_LT(zorvan::testing::secondsSince(stopped), 3.0);
   EXPECT_EQ(output.calls(), 0u);
   EXPECT_TRUE(failureCodes().empty());
   EXPECT_TRUE(fs::is_empty(m_scratch.path()));

@@ -17,7 +17,9 @@ SESSION_TOOL=${3:-}
 
 if [ "${TRAY_RUN_INNER:-}" != 1 ]; then
   export TRAY_RUN_INNER=1
-  exec /usr/bin/xvfb-run -a -s "-screen 0 1280x800x24" \
+  # The bus starts without the caller's XDG_RUNTIME_DIR (it would make a folder there); the run
+  # gets one of its own below.
+  exec /usr/bin/env -u XDG_RUNTIME_DIR /usr/bin/xvfb-run -a -s "-screen 0 1280x800x24" \
     /usr/bin/dbus-run-session -- /bin/bash "$0" "$@"
 fi
 

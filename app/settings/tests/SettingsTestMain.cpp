@@ -1,7 +1,7 @@
-// The main of the settings test programs: an application on the offscreen platform, with HOME and
-// XDG_CONFIG_HOME in a fresh temporary folder (nothing a test does, the shared managers included,
-// touches the real user's configuration) and an application font that covers Japanese, so
-// screenshots show glyphs.
+// The main of the settings test programs: an application on the offscreen platform, with HOME,
+// XDG_CONFIG_HOME and XDG_RUNTIME_DIR in a fresh temporary folder (nothing a test does, the shared
+// managers and Qt included, touches the real user's files) and an application font that covers
+// Japanese, so screenshots show glyphs.
 
 #include <gtest/gtest.h>
 
@@ -32,6 +32,12 @@ class QtEnvironment final : public ::testing::Environment {
     ASSERT_TRUE(m_home->isValid());
     qputenv("HOME", QFile::encodeName(m_home->path()));
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_home->filePath("config")));
+    // Without one, Qt makes "runtime-<user>" in the system's temporary folder and leaves it.
+    ASSERT_TRUE(QDir(m_home->path())
+                    .mkdir(QStringLiteral("runtime"), QFileDevice::ReadOwner |
+                                                          QFileDevice::WriteOwner |
+                                                          QFileDevice::ExeOwner));
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_home->filePath("runtime")));
     qputenv("LANGUAGE", "en");
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     m_application = std::make_unique<TestApplication>(m_argc, m_argv);

@@ -329,24 +329,31 @@ TEST_F(ActivityMonitorTest, StopEndsTheRunForGood) {
 TEST_F(ActivityMonitorTest, EndsAToolThatResistsOrLeavesADescendantWithoutWaiting) {
   struct Case {
     std::string mode;
+    milliseconds grace;  // the monitor's own
     bool hasGrandchild;
-    bool killedAfterGrace;
   };
-  const milliseconds grace(2000);  // the monitor's own
-  for (const Case& c :
-       std::vector<Case>{{"ignore-term", false, true}, {"grandchild", true, false}}) {
-    SCOPED_TRACE(c.mode);
+  // With a grace of an hour, a tool that ignores SIGTERM still runs when stop() returns (a stop()
+  // that waited for it would outlast the test runner's time-out), and the test ends it; with two
+  // seconds, SIGKILL ends it no earlier than that.
+  const std::vector<Case> cases = {{"ignore-term", std::chrono::hours(1), false},
+                                   {"ignore-term", milliseconds(2000), false},
+                                   {"grandchild", milliseconds(2000), true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode + " " + std::to_string(c.grace.count()));
     setMode(c.mode);
-    auto monitor = makeMonitor(grace);
+    auto monitor = makeMonitor(c.grace);
     monitor->start();
     const pid_t pid = waitForPid();
     const pid_t grandchild = c.hasGrandchild ? waitForPid("grandchild") : 0;
     const auto stopping = std::chrono::steady_clock::now();
     monitor->stop();
-    EXPECT_LT(std::chrono::steady_clock::now() - stopping, milliseconds(500)) << "stop() waited";
+    if (c.grace > std::chrono::minutes(1)) {
+      EXPECT_FALSE(gone(pid)) << "stop() waited";
+      ::kill(pid, SIGKILL);
+    }
     ASSERT_TRUE(waitUntil([&] { return reaped(pid) && (grandchild == 0 || gone(grandchild)); }));
-    if (c.killedAfterGrace) {
-      EXPECT_GE(std::chrono::steady_clock::now() - stopping, grace - milliseconds(100));
+    if (c.mode == "ignore-term" && c.grace < std::chrono::minutes(1)) {
+      EXPECT_GE(std::chrono::steady_clock::now() - stopping, c.grace - milliseconds(100));
     }
   }
 }

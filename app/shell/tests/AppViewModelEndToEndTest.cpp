@@ -40,6 +40,8 @@ class ViewModelEndToEndTest : public ::testing::Test {
     options.adminTrust = std::make_shared<auditcore::FixedAdminTrustSource>(
         auditcore::AdminTrustRead{0, std::vector<auditcore::CertificateTrustSettings>{}});
     options.trustLogger = &m_log.logger();
+    // A busy machine under sanitizers must not meet the watchdog: this test is not about it.
+    options.workerTimeout = std::chrono::hours(1);
     options.workerGrace = milliseconds(500);
     auto backend = std::make_unique<AuditServiceBackend>(
         std::make_unique<auditcore::AuditService>(options, m_log.logger()));

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -18,21 +19,22 @@ using std::chrono::milliseconds;
 TEST(BootTimeSchedulerTest, CallsRunOnceNoEarlierThanTheirDelayUnlessCancelledOrDropped) {
   BootTimeScheduler scheduler;
   std::vector<std::string> ran;
+  std::map<std::string, Scheduler::TimePoint> ranAt;
+  const auto record = [&](const std::string& name) {
+    ran.push_back(name);
+    ranAt[name] = scheduler.now();
+  };
   const auto start = scheduler.now();
-  Scheduler::TimePoint ranAt{};
-  ScheduledCall kept = scheduler.after(milliseconds(30), [&] {
-    ran.push_back("kept");
-    ranAt = scheduler.now();
-  });
-  ScheduledCall cancelled = scheduler.after(milliseconds(10), [&] { ran.push_back("cancelled"); });
+  ScheduledCall kept = scheduler.after(milliseconds(30), [&] { record("kept"); });
+  ScheduledCall cancelled = scheduler.after(milliseconds(10), [&] { record("cancelled"); });
   // A call may schedule the next one from inside itself.
   ScheduledCall chained;
   ScheduledCall first = scheduler.after(milliseconds(0), [&] {
-    ran.push_back("first");
-    chained = scheduler.after(milliseconds(5), [&] { ran.push_back("chained"); });
+    record("first");
+    chained = scheduler.after(milliseconds(5), [&] { record("chained"); });
   });
   {
-    ScheduledCall dropped = scheduler.after(milliseconds(10), [&] { ran.push_back("dropped"); });
+    ScheduledCall dropped = scheduler.after(milliseconds(10), [&] { record("dropped"); });
   }
   cancelled.cancel();
   EXPECT_TRUE(ran.empty());  // never inside after()
@@ -41,15 +43,16 @@ TEST(BootTimeSchedulerTest, CallsRunOnceNoEarlierThanTheirDelayUnlessCancelledOr
 
   ASSERT_TRUE(testing::waitUntil([&] { return ran.size() == 3; }));
   testing::spin(milliseconds(50));
-  // A busy machine may hand the loop several expired timers at once, in any order: only what
-  // follows from the calls themselves is fixed ("chained" exists only once "first" ran).
+  // The order of calls that are all overdue when the event loop comes round (a loaded machine)
+  // is not the order of their delays; what holds is that each ran once, none before its delay.
   std::vector<std::string> sorted = ran;
   std::sort(sorted.begin(), sorted.end());
   EXPECT_EQ(sorted, (std::vector<std::string>{"chained", "first", "kept"}));
-  EXPECT_LT(std::find(ran.begin(), ran.end(), "first"),
-            std::find(ran.begin(), ran.end(), "chained"));
+  ASSERT_EQ(ranAt.size(), 3u);
+  ASSERT_EQ(ranAt.count("first") + ranAt.count("chained") + ranAt.count("kept"), 3u);
+  EXPECT_GE(ranAt["kept"] - start, milliseconds(30));
+  EXPECT_GE(ranAt["chained"] - ranAt["first"], milliseconds(5));
   EXPECT_FALSE(kept.pending());
-  EXPECT_GE(ranAt - start, milliseconds(30));
 }
 
 TEST(BootTimeSchedulerTest, AHandleMayOutliveItsScheduler) {

@@ -22,8 +22,10 @@
 
 namespace zorvan::shell::testing {
 
-// Generous: the machines that run the tests may be small and busy, and sanitizers slow them.
-inline constexpr std::chrono::seconds kPatience{30};
+// A wait for what real processes or the kernel bring about lasts as long as that takes on a busy
+// machine under sanitizers: the test runner's time-out is what ends one that waits for what never
+// comes, never the wait itself.
+inline constexpr std::chrono::hours kPatience{1};
 
 inline void writeFile(const std::filesystem::path& path, const std::string& bytes = "x") {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);

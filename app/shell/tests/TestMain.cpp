@@ -1,11 +1,12 @@
-// The main of the shell's test programs: a QGuiApplication on the offscreen platform, with HOME
-// and XDG_CONFIG_HOME pointing into a fresh temporary folder, so that nothing a test does (the
-// shared managers included) touches the real user's configuration.
+// The main of the shell's test programs: a QGuiApplication on the offscreen platform, with HOME,
+// XDG_CONFIG_HOME and XDG_RUNTIME_DIR pointing into a fresh temporary folder, so that nothing a
+// test does (the shared managers and Qt included) touches the real user's files.
 
 #include "app/shell/tests/TestMain.h"
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QGuiApplication>
 #include <QTemporaryDir>
 #include <memory>
@@ -22,6 +23,12 @@ class QtEnvironment final : public ::testing::Environment {
     ASSERT_TRUE(m_home->isValid());
     qputenv("HOME", QFile::encodeName(m_home->path()));
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_home->filePath("config")));
+    // Without one, Qt makes "runtime-<user>" in the system's temporary folder and leaves it.
+    ASSERT_TRUE(QDir(m_home->path())
+                    .mkdir(QStringLiteral("runtime"), QFileDevice::ReadOwner |
+                                                          QFileDevice::WriteOwner |
+                                                          QFileDevice::ExeOwner));
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_home->filePath("runtime")));
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     m_application = std::make_unique<QGuiApplication>(m_argc, m_argv);
     m_palette = QGuiApplication::palette();

@@ -7,8 +7,8 @@
 
 #include <cstdint>
 #include <fstream>
-#include <iterator>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -21,9 +21,13 @@ namespace zorvan::testing {
 // 2025-06-15 12:00:00 UTC: the reference Mac's clock.
 inline constexpr std::int64_t kReferenceMacNow = 1749988800;
 
+// Empty when the file cannot be read. Copied buffer by buffer: one character at a time, the
+// sanitizer build's 50 MiB program takes seconds.
 inline std::string readWholeFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  std::ostringstream bytes;
+  if (in) bytes << in.rdbuf();
+  return std::move(bytes).str();
 }
 
 struct ReferenceMacScan {

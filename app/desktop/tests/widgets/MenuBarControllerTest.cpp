@@ -54,8 +54,13 @@ TEST_F(TrayTest, EachOpeningBuildsAFreshPanelThatGoesWhenThePopoverCloses) {
     tray.clicked(QSystemTrayIcon::Trigger);
     EXPECT_EQ(tray.popover(), nullptr);
   }
+  // A click that comes later is the user's next one.
+  now += std::chrono::milliseconds(300);
+  tray.clicked(QSystemTrayIcon::Trigger);
+  EXPECT_NE(tray.popover(), nullptr);
+  EXPECT_EQ(panelsMade, 3);
   const auto names = eventNames();
-  EXPECT_EQ(std::count(names.begin(), names.end(), "app.panel"), 2);
+  EXPECT_EQ(std::count(names.begin(), names.end(), "app.panel"), 3);
 }
 
 TEST_F(TrayTest, TooltipIsAbsentWhileThePopoverShowsAndTheNewestComesBack) {

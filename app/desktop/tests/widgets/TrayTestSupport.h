@@ -13,6 +13,7 @@
 #include <QUndoStack>
 #include <QVBoxLayout>
 #include <QWidget>
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -112,6 +113,7 @@ class TrayTest : public shell::testing::ViewModelTest {
         .releaseSettingsIcons = [this] { ++iconReleases; },
         .relieveMemory = [this] { ++reliefs; },
         .requestQuit = [this] { ++quitRequests; },
+        .now = [this] { return now; },
         .trayAtLaunch = trayAtLaunch,
     };
   }
@@ -140,6 +142,8 @@ class TrayTest : public shell::testing::ViewModelTest {
   int iconReleases = 0;
   int reliefs = 0;
   int quitRequests = 0;
+  // The tray's clock: it moves only when a test moves it.
+  std::chrono::steady_clock::time_point now{std::chrono::hours(1)};
   bool trayAtLaunch = true;
   std::unique_ptr<MenuBarController> m_controller;
 
