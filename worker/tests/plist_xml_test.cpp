@@ -257,11 +257,12 @@ TEST(XmlPropertyList, AcceptsTheMarkupQuirksTheOldReaderAccepted) {
 }
 
 TEST(XmlPropertyList, EndsMarkupWhereTheOldReaderEndedIt) {
-  // Quoted stretches inside a tag or processing instruction hide a ">" or "?>", and a comment's
-  // end is looked for after its "<!--": read otherwise, the key would be <key/> and the
-  // processing instruction and comment would end early.
+  // Quoted stretches inside a tag or processing instruction hide a ">" or "?>", a tag's name
+  // ends at white space, and a comment's end is looked for after its "<!--": read otherwise, the
+  // keys would be <key/> and the processing instruction and comment would end early.
   const std::vector<std::string> cases = {
       xmlPlist("<dict><key \"/><string>x</string></dict>"),
+      xmlPlist("<dict><key/ x/><string>x</string></dict>"),
       "<plist><?pi \"?></plist>\"?><true/></plist>",
       "<plist><!--></plist>--><true/></plist>",
   };

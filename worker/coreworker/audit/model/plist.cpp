@@ -115,7 +115,8 @@ base::Result<std::string, std::string> prepareXml(std::string_view xml) {
     }
     std::string_view name = markup.name;
     const bool empty = xml[next - 2] == '/';
-    if (empty && !name.empty() && name.back() == '/') name.remove_suffix(1);
+    // The "/" leaves the name only where the name runs up to it: "<key/>", not "<key/ x/>".
+    if (empty && lt + 1 + name.size() == next - 1) name.remove_suffix(1);
 
     if (name == "array" || name == "dict") {
       if (!empty && ++containers > kMaxPlistDepth) {
