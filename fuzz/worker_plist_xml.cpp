@@ -100,18 +100,20 @@ bool hasOctalLookingInteger(std::string_view xml) {
   });
 }
 
-// A <date> that is not YYYY-MM-DDTHH:MM:SSZ with every field in its range, up to its first markup:
-// libplist and our reader normalise out-of-range fields (hour 62, a year past 9999) to different
-// instants, no real property list holds such a date, and libplist reads only the text before a
-// comment.
+// A <date> whose text up to its first markup is not YYYY-MM-DDTHH:MM:SSZ with every field in its
+// range, or is that with white space after it to 32 characters or more: libplist and our reader
+// normalise out-of-range fields (hour 62, a year past 9999) to different instants, and no real
+// property list holds such a date; libplist reads only the text before a comment, and a text of
+// 32 characters or more (from the first that is not white space) as 1970-01-01.
 bool hasUnusualDate(std::string_view xml) {
   const auto field = [](std::string_view text, std::size_t at, int least, int most) {
     const int value = (text[at] - '0') * 10 + (text[at + 1] - '0');
     return value >= least && value <= most;
   };
-  return anyElement(xml, "date", [&](std::string_view date, std::string_view rest) {
-    date = trimmed(date);
-    if (date.size() != 20 || rest.substr(0, 2) == "<!") return true;
+  return anyElement(xml, "date", [&](std::string_view text, std::string_view rest) {
+    const std::string_view date = trimmed(text);
+    const std::size_t fromDate = text.size() - static_cast<std::size_t>(date.data() - text.data());
+    if (date.size() != 20 || fromDate >= 32 || rest.substr(0, 2) == "<!") return true;
     for (std::size_t i = 0; i < date.size(); ++i) {
       const char expected = "dddd-dd-ddTdd:dd:ddZ"[i];
       if (expected == 'd' ? (date[i] < '0' || date[i] > '9') : date[i] != expected) return true;
