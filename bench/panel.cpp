@@ -43,7 +43,7 @@
 #include "app/panel/logic/InspectionList.h"
 #include "app/panel/logic/InspectionListItems.h"
 #include "app/panel/logic/InspectionRows.h"
-#include "app/shell/Provider.h"
+#include "app/shell/preferences/Provider.h"
 #include "contracts/AuditStrings.h"
 #include "reference_mac_scan.h"
 

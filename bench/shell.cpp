@@ -24,14 +24,19 @@
 #include <thread>
 #include <vector>
 
-#include "app/shell/AppViewModel.h"
-#include "app/shell/ChangeMonitor.h"
-#include "app/shell/FakeScanBackend.h"
-#include "app/shell/FakeScheduler.h"
-#include "app/shell/MemoryFileEventStreams.h"
-#include "app/shell/MemoryPreferences.h"
-#include "app/shell/Scheduler.h"
+#include "app/shell/monitors/ChangeMonitor.h"
+#include "app/shell/monitors/Scheduler.h"
 #include "app/shell/platform/InotifyEventStream.h"
+#include "app/shell/testing/FakeScanBackend.h"
+#include "app/shell/testing/FakeScheduler.h"
+#include "app/shell/testing/MemoryErrorPresenter.h"
+#include "app/shell/testing/MemoryFileEventStreams.h"
+#include "app/shell/testing/MemoryPowerEvents.h"
+#include "app/shell/testing/MemoryPreferences.h"
+#include "app/shell/testing/MemorySavePanel.h"
+#include "app/shell/testing/MemoryUrlOpener.h"
+#include "app/shell/testing/MemoryUserNotificationCenter.h"
+#include "app/shell/viewmodel/AppViewModel.h"
 #include "base/Sha256.h"
 #include "contracts/AppLogger.h"
 

@@ -10,6 +10,13 @@ Inside the worker the floors are: audit/model (the floor everything stands on) <
 <- the probe folders <- the files beside the exchange (the task table, the exchange, main). No
 file may include a header of a floor above its own.
 
+Inside the application's shell the floors are: runtime (the main thread and its plumbing) <- the
+folders of one concern each (monitors, preferences, text, managers, installation, icons, platform)
+<- viewmodel, which stands on them all.
+
+The fakes and helpers in a testing/ folder are for tests only: no other source includes them, and
+their targets (TEST_ONLY) are linked only from a tests/ folder's or the benches' CMake files.
+
 Tests may also use base/testing and the protocol, and the audit core's tests the worker's test
 harness (they scan the reference Mac through it). Fuzzers and benches are consumers and are not
 checked.
@@ -44,6 +51,11 @@ TARGETS = {
     "zorvan_worker": {"ZorvanBase", "ZorvanProtocol"},
 }
 
+# Linked only from CMake files in a tests/ folder or in bench/.
+TEST_ONLY = {"ZorvanTestSupport", "ZorvanShellTesting"}
+
+SHELL = "app/shell/"
+
 WORKER_AUDIT = "worker/coreworker/audit/"
 PROBE_FOLDERS = ("management", "profiles", "profile_sources", "system", "activity")
 
@@ -66,6 +78,19 @@ def worker_floor(path):
 
 
 FLOOR_NAMES = ["model", "catalog", "a probe folder", "the exchange's floor"]
+
+
+def shell_floor(path):
+    """0 runtime, 1 a concern's folder, 2 viewmodel; None outside the shell's library sources."""
+    if not path.startswith(SHELL):
+        return None
+    folder = path[len(SHELL):].split("/")[0]
+    if folder in ("tests", "testing") or "/" not in path[len(SHELL):]:
+        return None
+    return {"runtime": 0, "viewmodel": 2}.get(folder, 1)
+
+
+SHELL_FLOOR_NAMES = ["the shell's runtime", "a shell concern's folder", "the view model"]
 
 
 def sources(root):
@@ -100,9 +125,16 @@ def check_includes(root):
             if not allowed:
                 problems.append(f"{where}: {top} may not use {target_top}")
                 continue
+            if "/testing/" in name and not is_test:
+                problems.append(f"{where}: only tests may use a testing/ folder")
+                continue
             here, there = worker_floor(path), worker_floor(name)
             if here is not None and there is not None and there > here:
                 problems.append(f"{where}: {FLOOR_NAMES[here]} may not use {FLOOR_NAMES[there]}")
+            here, there = shell_floor(path), shell_floor(name)
+            if here is not None and there is not None and there > here:
+                problems.append(
+                    f"{where}: {SHELL_FLOOR_NAMES[here]} may not use {SHELL_FLOOR_NAMES[there]}")
     return problems
 
 
@@ -115,12 +147,17 @@ def check_links(root):
         path = os.path.join(folder, "CMakeLists.txt")
         with open(path, encoding="utf-8") as f:
             text = f.read()
+        relative = os.path.relpath(path, root)
+        for_tests = "tests" in relative.split(os.sep) or relative.startswith("bench" + os.sep)
         for target, arguments in LINK.findall(text):
+            for linked in re.findall(r"\b(\w+)\b", arguments):
+                if linked in TEST_ONLY and not for_tests:
+                    problems.append(f"{relative}: {target} may not link {linked}, which is for tests")
             if target not in TARGETS:
                 continue
             for linked in re.findall(r"\b(Zorvan\w+|zorvan_\w+)\b", arguments):
                 if linked not in TARGETS[target]:
-                    problems.append(f"{os.path.relpath(path, root)}: {target} may not link {linked}")
+                    problems.append(f"{relative}: {target} may not link {linked}")
     return problems
 
 
@@ -145,11 +182,21 @@ def self_test():
         "auditcore/tests/U.cpp": '#include "worker/tests/harness/h.h"\n',  # allowed
         "worker/tests/harness/h.h": "",
         "CMakeLists.txt": "target_link_libraries(ZorvanContracts PUBLIC ZorvanAuditCore)\n",
+        "app/shell/runtime/R.h": '#include "app/shell/monitors/M.h"\n',  # up a floor
+        "app/shell/monitors/M.h": '#include "app/shell/viewmodel/V.h"\n',  # up a floor
+        "app/shell/viewmodel/V.h": '#include "app/shell/runtime/R.h"\n#include "app/shell/testing/F.h"\n',
+        "app/shell/testing/F.h": '#include "app/shell/viewmodel/V.h"\n',  # allowed
+        "app/shell/tests/S.cpp": '#include "app/shell/testing/F.h"\n',  # allowed
+        "app/desktop/CMakeLists.txt": "target_link_libraries(Zorvan PRIVATE ZorvanShellTesting)\n",
+        "app/shell/tests/CMakeLists.txt": "target_link_libraries(t PRIVATE ZorvanShellTesting)\n",
+        "bench/CMakeLists.txt": "target_link_libraries(b PRIVATE ZorvanTestSupport)\n",  # allowed
     }
     expected = [
         "base/A.h", "contracts/B.h", "auditcore/C.h", "worker/coreworker/exchange.h",
         "audit/model/m.h", "audit/system/p.h", "audit/catalog/c.h", "auditcore/D.h",
-        "protocol/E.h", "ZorvanContracts may not link ZorvanAuditCore",
+        "protocol/E.h", "ZorvanContracts may not link ZorvanAuditCore", "app/shell/runtime/R.h",
+        "app/shell/monitors/M.h", "app/shell/viewmodel/V.h",
+        "Zorvan may not link ZorvanShellTesting",
     ]
     with tempfile.TemporaryDirectory() as root:
         for path, text in cases.items():

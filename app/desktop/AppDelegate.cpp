@@ -38,7 +38,7 @@ void AppDelegate::finishLaunching() {
 }
 
 void AppDelegate::reopen() {
-  if (m_menu) m_menu->openSettings();
+  if (m_menu) m_menu->reopen();
 }
 
 bool AppDelegate::settingsWindowOpen() const { return m_menu && m_menu->settingsWindowOpen(); }

@@ -7,7 +7,8 @@
 // loop, the view model's start(). From the tray controller on, the delegate is the coordinator's
 // QuitHost.
 //
-// reopen() (another launch of the same user): the settings window, as the tray's Settings does.
+// reopen() (another launch of the same user): the tray controller's reopen(), the settings
+// window as the tray's Settings does (and the panel's window on a desktop without a tray).
 //
 // As the QuitHost: the settings window and the activation policy are the tray controller's and
 // the desktop's; the stop sequence's model part deactivates and stops the view model and then
@@ -27,8 +28,8 @@
 #include "app/desktop/MenuBarController.h"
 #include "app/desktop/QuitCoordinator.h"
 #include "app/desktop/SystemVersion.h"
-#include "app/shell/AppViewModel.h"
 #include "app/shell/platform/PowerEvents.h"
+#include "app/shell/viewmodel/AppViewModel.h"
 #include "contracts/AppLogger.h"
 
 namespace zorvan::desktop {

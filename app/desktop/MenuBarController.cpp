@@ -9,18 +9,21 @@
 #include <QMouseEvent>
 #include <QScreen>
 #include <QTimer>
+#include <QUndoStack>
 #include <QVBoxLayout>
 
 #include "app/desktop/PopoverPlacement.h"
 #include "app/desktop/TextFieldFocus.h"
 #include "app/settings/logic/PlainText.h"
-#include "app/shell/SettingsStrings.h"
+#include "app/shell/text/SettingsStrings.h"
 
 namespace zorvan::desktop {
 namespace {
 
 // A click that reaches the icon this soon after the popover closed is the press that closed it.
 constexpr qint64 kClosingClickMs = 300;
+
+const QKeySequence kUndoKeys(Qt::CTRL | Qt::Key_Z);
 
 }  // namespace
 
@@ -63,6 +66,7 @@ MenuBarController::MenuBarController(shell::AppViewModel& model, Services servic
 
   updateIcon();
   m_item->show();
+  if (!m_services.trayAtLaunch) openPanelWindow();
 }
 
 MenuBarController::~MenuBarController() {
@@ -71,6 +75,7 @@ MenuBarController::~MenuBarController() {
   m_model.openSettingsHandler = nullptr;
   // The panel and the settings window read the model: both go now, while it still exists.
   delete m_popover.data();
+  delete m_panelWindow.data();
   delete m_contextMenu.data();
   m_settings.reset();
   for (QAction* action : m_mainActions) delete action;
@@ -204,6 +209,38 @@ void MenuBarController::popoverDidClose() {
       Qt::QueuedConnection);
 }
 
+// ---- The panel's own window -------------------------------------------------------------------
+
+void MenuBarController::openPanelWindow() {
+  m_services.logger.event("app.panel", {});
+  m_model.panelOpened();
+  if (!m_panelWindow) {
+    auto* window = new PanelWindow(m_services.makePanel(m_model));
+    connect(window, &PanelWindow::closed, this, [this, window] {
+      if (m_panelWindow != window) return;
+      m_panelWindow = nullptr;
+      // Not inside the window's own close: on the next pass.
+      QMetaObject::invokeMethod(
+          this,
+          [this, window = QPointer<PanelWindow>(window)] {
+            delete window.data();
+            m_services.relieveMemory();
+          },
+          Qt::QueuedConnection);
+    });
+    m_panelWindow = window;
+  }
+  m_panelWindow->show();
+  m_panelWindow->raise();
+  m_panelWindow->activateWindow();
+  m_services.appearance.apply();
+}
+
+void MenuBarController::reopen() {
+  if (!m_services.trayAtLaunch) openPanelWindow();
+  openSettings();
+}
+
 // ---- Settings window --------------------------------------------------------------------------
 
 void MenuBarController::openSettings(const std::optional<QString>& pane) {
@@ -264,6 +301,7 @@ void MenuBarController::buildMainMenu() {
   for (QMenu* menu : m_mainMenus) delete menu;
   m_mainActions.clear();
   m_mainMenus.clear();
+  m_undoAction = nullptr;
 
   const contracts::AppLanguage language = m_services.localization.language();
   auto add = [this](QMenu* menu, const QString& title, QKeySequence keys,
@@ -285,14 +323,15 @@ void MenuBarController::buildMainMenu() {
       QKeySequence(Qt::CTRL | Qt::Key_Q), [this] { closeSettingsFromAppMenu(); });
 
   // The standard editing commands act on whichever text field has the focus; their titles stay
-  // English.
+  // English. Undo is the window's one Undo: the focused field's typing, else the window's stack.
   auto* edit = new QMenu(QStringLiteral("Edit"));
+  add(edit, QStringLiteral("Undo"), kUndoKeys, [this] { undo(); });
+  m_undoAction = m_mainActions.back();
   const struct {
     const char* title;
     QKeySequence keys;
     const char* slot;
   } editing[] = {
-      {"Undo", QKeySequence(Qt::CTRL | Qt::Key_Z), "undo"},
       {"Cut", QKeySequence(Qt::CTRL | Qt::Key_X), "cut"},
       {"Copy", QKeySequence(Qt::CTRL | Qt::Key_C), "copy"},
       {"Paste", QKeySequence(Qt::CTRL | Qt::Key_V), "paste"},
@@ -308,6 +347,18 @@ void MenuBarController::buildMainMenu() {
   }
   m_mainMenus = {application, edit};
   installMainMenu();
+}
+
+void MenuBarController::undo() {
+  QWidget* focus = QApplication::focusWidget();
+  QWidget* window = focus != nullptr ? focus->window() : QApplication::activeWindow();
+  if (QWidget* field = focusedTextField(window); field != nullptr && canUndoTyping(field)) {
+    QMetaObject::invokeMethod(field, "undo");
+    return;
+  }
+  if (m_settings && window != nullptr && window == m_settings->window()) {
+    if (QUndoStack* stack = m_settings->undoStack()) stack->undo();
+  }
 }
 
 void MenuBarController::installMainMenu() {
@@ -326,6 +377,11 @@ bool MenuBarController::eventFilter(QObject* watched, QEvent* event) {
     return false;
   }
   if (!watched->isWidgetType()) return false;
+  if (event->type() == QEvent::ShortcutOverride && claimsUndo(watched, event)) {
+    // Not the field's own: the Edit menu's Undo decides, the field first.
+    event->ignore();
+    return true;
+  }
   if (event->type() == QEvent::KeyPress &&
       static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
     return handleEscape(watched);
@@ -335,6 +391,13 @@ bool MenuBarController::eventFilter(QObject* watched, QEvent* event) {
     if (press->button() == Qt::LeftButton) handleOutsideClick(watched, press->globalPosition());
   }
   return false;
+}
+
+bool MenuBarController::claimsUndo(QObject* watched, QEvent* event) const {
+  if (QKeySequence(static_cast<QKeyEvent*>(event)->keyCombination()) != kUndoKeys) return false;
+  QWidget* window = static_cast<QWidget*>(watched)->window();
+  return m_undoAction != nullptr && window->actions().contains(m_undoAction) &&
+         focusedTextField(window) != nullptr;
 }
 
 bool MenuBarController::handleEscape(QObject* watched) {

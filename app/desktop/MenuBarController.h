@@ -22,7 +22,19 @@
 // closeSettingsFromAppMenu(): closes the settings window, or returns to the accessory policy.
 // quitFromMenuBar(): sets the quit flag and asks the application to quit.
 // refresh(): a "manual" scan of all sources.
-// reopen (another launch): openSettings().
+// reopen() (another launch): openSettings().
+//
+// A desktop without a system tray at launch (Services::trayAtLaunch false): the panel also shows
+// in an ordinary window (PanelWindow.h), opened at construction and by every reopen() (before the
+// settings window, which stays in front). openPanelWindow() logs "app.panel" and tells the model
+// as openPanel() does, then shows the window with a new panel, or raises the one that shows.
+// Closing the window hides it; on the next pass it and its panel are deleted and memory is handed
+// back. The tray item is shown all the same: when a tray appears later, the icon is there.
+//
+// Undo (Ctrl+Z, the Edit menu's, always enabled) is the only Undo of the settings window: it
+// undoes typing in the focused text field when that field can undo, else it runs the settings
+// window's undo stack (the check order). A text field of that window never takes Ctrl+Z for
+// itself, so the command decides in that order.
 //
 // Escape (application-wide): a focused text field with a selection loses the selection and the
 // focus (the key is consumed); else an open popover closes (consumed); else the key passes on.
@@ -45,12 +57,13 @@
 
 #include "app/desktop/ActivationState.h"
 #include "app/desktop/CoalescedCall.h"
+#include "app/desktop/PanelWindow.h"
 #include "app/desktop/SettingsWindow.h"
 #include "app/desktop/TrayIcon.h"
-#include "app/shell/AppViewModel.h"
-#include "app/shell/AppearanceManager.h"
-#include "app/shell/LocalizationManager.h"
-#include "app/shell/QuitFlag.h"
+#include "app/shell/managers/AppearanceManager.h"
+#include "app/shell/managers/LocalizationManager.h"
+#include "app/shell/runtime/QuitFlag.h"
+#include "app/shell/viewmodel/AppViewModel.h"
 #include "contracts/AppLogger.h"
 
 class QAction;
@@ -78,6 +91,8 @@ class MenuBarController final : public QObject {
     std::function<void()> releaseSettingsIcons = [] {};
     std::function<void()> relieveMemory = [] {};
     std::function<void()> requestQuit = [] {};
+    // Whether the desktop had a system tray at launch (QSystemTrayIcon::isSystemTrayAvailable()).
+    bool trayAtLaunch = true;
   };
 
   // Shows the tray item. The model is held for the controller's life and must outlive it.
@@ -91,6 +106,8 @@ class MenuBarController final : public QObject {
   // The popover and its panel while shown; nullptr otherwise.
   QWidget* popover() const { return m_popover; }
   QWidget* panel() const { return m_panel; }
+  // The panel's own window while it exists (only without a tray at launch); nullptr otherwise.
+  QWidget* panelWindow() const { return m_panelWindow; }
   SettingsWindow* settings() const { return m_settings.get(); }
   bool settingsWindowOpen() const;
   // The application menu (panel, settings, close settings) and the Edit menu, in that order.
@@ -101,11 +118,13 @@ class MenuBarController final : public QObject {
   void clicked(QSystemTrayIcon::ActivationReason reason);
   void openPanel();
   void closePopover();
+  void openPanelWindow();
   void openSettings(const std::optional<QString>& pane = std::nullopt);
   void closeSettingsWindow();
   void refresh();
   void closeSettingsFromAppMenu();
   void quitFromMenuBar();
+  void reopen();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -117,6 +136,10 @@ class MenuBarController final : public QObject {
   void popoverDidClose();
   void buildMainMenu();
   void installMainMenu();
+  void undo();
+  // Whether a shortcut-override `event` is the Undo key for a text field in a window that holds
+  // the Edit menu's Undo.
+  bool claimsUndo(QObject* watched, QEvent* event) const;
   bool handleEscape(QObject* watched);
   void handleOutsideClick(QObject* watched, const QPointF& globalPosition);
   QRect placement() const;
@@ -126,10 +149,12 @@ class MenuBarController final : public QObject {
   std::unique_ptr<QSystemTrayIcon> m_item;
   QPointer<QFrame> m_popover;
   QPointer<QWidget> m_panel;
+  QPointer<PanelWindow> m_panelWindow;
   std::unique_ptr<SettingsWindow> m_settings;
   std::vector<QMetaObject::Connection> m_observations;
   std::vector<QMenu*> m_mainMenus;
   std::vector<QAction*> m_mainActions;
+  QAction* m_undoAction = nullptr;
   QPointer<QMenu> m_contextMenu;
   CoalescedCall m_iconUpdate;
   std::optional<TrayDrawingKey> m_lastDrawing;

@@ -3,7 +3,7 @@
 #include "app/desktop/ActivationState.h"
 #include "app/settings/window/SettingsWindowController.h"
 #include "app/settings/window/SettingsWindowHost.h"
-#include "app/shell/UrlOpener.h"
+#include "app/shell/viewmodel/UrlOpener.h"
 
 namespace zorvan::desktop {
 namespace {
@@ -12,13 +12,15 @@ namespace {
 // activation policy as its host.
 class SharedSettingsWindow final : public SettingsWindow, public settings::SettingsWindowHost {
  public:
-  SharedSettingsWindow(shell::AppViewModel& model, ActivationState& activation)
+  SharedSettingsWindow(shell::AppViewModel& model, ActivationState& activation,
+                       std::function<bool()> reduceMotion)
       : m_activation(activation),
-        m_controller(settings::SettingsWindowController::sharedDependencies(model, m_urls, *this)) {
-  }
+        m_controller(settings::SettingsWindowController::sharedDependencies(
+            model, m_urls, *this, std::move(reduceMotion))) {}
 
   void show(const std::optional<QString>& providerID) override { m_controller.show(providerID); }
   QWidget* window() const override { return &m_controller.window(); }
+  QUndoStack* undoStack() const override { return m_controller.undoStack(); }
   void setOnDidClose(std::function<void()> onDidClose) override {
     m_controller.onDidClose = std::move(onDidClose);
   }
@@ -42,9 +44,10 @@ class SharedSettingsWindow final : public SettingsWindow, public settings::Setti
 
 }  // namespace
 
-SettingsFactory productionSettings() {
-  return [](shell::AppViewModel& model, ActivationState& activation) {
-    return std::make_unique<SharedSettingsWindow>(model, activation);
+SettingsFactory productionSettings(std::function<bool()> reduceMotion) {
+  return [reduceMotion = std::move(reduceMotion)](shell::AppViewModel& model,
+                                                  ActivationState& activation) {
+    return std::make_unique<SharedSettingsWindow>(model, activation, reduceMotion);
   };
 }
 

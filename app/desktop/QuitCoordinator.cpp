@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QGuiApplication>
+#include <QSessionManager>
 
 namespace zorvan::desktop {
 
@@ -10,6 +12,10 @@ QuitCoordinator::QuitCoordinator(contracts::AppLogger& logger, shell::QuitFlag& 
     : QObject(parent), m_logger(logger), m_menuFlag(menuFlag), m_exit(std::move(exit)) {
   if (!m_exit) m_exit = [](int status) { QCoreApplication::exit(status); };
   QCoreApplication::instance()->installEventFilter(this);
+  if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+    connect(gui, &QGuiApplication::commitDataRequest, this,
+            [this](QSessionManager&) { sessionCommitRequested(); });
+  }
 }
 
 QuitCoordinator::~QuitCoordinator() {
@@ -21,8 +27,9 @@ QuitCoordinator::~QuitCoordinator() {
 bool QuitCoordinator::eventFilter(QObject* watched, QEvent* event) {
   if (watched == QCoreApplication::instance() && event->type() == QEvent::Quit) {
     // Left to Qt, the event would close every window and end the loop: a quit from outside is
-    // only a request, judged like any other.
-    request(std::nullopt);
+    // only a request, judged like any other. After the session manager's commit-data request it
+    // is the session manager's "die", which carries no reason of its own.
+    request(m_sessionEnding ? std::optional<std::uint32_t>(kLogOut) : std::nullopt);
     return true;
   }
   return QObject::eventFilter(watched, event);

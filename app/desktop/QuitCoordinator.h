@@ -9,7 +9,10 @@
 //   - request(reason): the quit signals (QuitSignals, reason kLogOut) and the tray's Quit (which
 //     sets the flag first, no reason);
 //   - a QEvent::Quit sent to the application from anywhere else (QCoreApplication::quit(), the
-//     platform's session manager): a request without a reason; the event itself is swallowed;
+//     platform's session manager): the event itself is swallowed and judged as a request without
+//     a reason, or, once the desktop's session manager has asked the application to commit its
+//     data (sessionCommitRequested(), QGuiApplication::commitDataRequest), as a log-out (kLogOut):
+//     an X11 session manager ends the session with exactly that pair;
 //   - powerOffAnnounced(): every later request is honoured.
 //
 // Main thread only; the QCoreApplication must outlive the coordinator.
@@ -21,7 +24,7 @@
 #include <optional>
 
 #include "app/desktop/QuitRules.h"
-#include "app/shell/QuitFlag.h"
+#include "app/shell/runtime/QuitFlag.h"
 #include "contracts/AppLogger.h"
 
 namespace zorvan::desktop {
@@ -45,7 +48,8 @@ class QuitCoordinator final : public QObject {
   using Exit = std::function<void(int status)>;
 
   // `exit` ends the event loop (QCoreApplication::exit by default). Installs the QEvent::Quit
-  // filter on the application.
+  // filter on the application and, when it is a QGuiApplication, follows its commit-data
+  // request.
   QuitCoordinator(contracts::AppLogger& logger, shell::QuitFlag& menuFlag, Exit exit = {},
                   QObject* parent = nullptr);
   ~QuitCoordinator() override;
@@ -56,6 +60,8 @@ class QuitCoordinator final : public QObject {
 
   void request(std::optional<std::uint32_t> reason);
   void powerOffAnnounced() { m_powerOff = true; }
+  // The session manager is saving the session: a QEvent::Quit from now on is its end.
+  void sessionCommitRequested() { m_sessionEnding = true; }
 
   bool stopping() const { return m_stopping; }
 
@@ -70,6 +76,7 @@ class QuitCoordinator final : public QObject {
   Exit m_exit;
   QuitHost* m_host = nullptr;
   bool m_powerOff = false;
+  bool m_sessionEnding = false;
   bool m_stopping = false;
 };
 

@@ -6,6 +6,7 @@
 #include <QDBusConnection>
 #include <QSocketNotifier>
 #include <QStyleFactory>
+#include <QSystemTrayIcon>
 #include <chrono>
 #include <cstdlib>
 #include <memory>
@@ -23,24 +24,25 @@
 #include "app/desktop/WidgetErrorPresenter.h"
 #include "app/desktop/WidgetSavePanel.h"
 #include "app/panel/MainPanelView.h"
-#include "app/shell/ActivityMonitor.h"
-#include "app/shell/AppIcon.h"
-#include "app/shell/AppViewModel.h"
-#include "app/shell/AppearanceManager.h"
-#include "app/shell/AuditServiceBackend.h"
-#include "app/shell/ChangeMonitor.h"
-#include "app/shell/LaunchAtLoginManager.h"
-#include "app/shell/LocalizationManager.h"
-#include "app/shell/MemoryRelief.h"
-#include "app/shell/NativeUpdateController.h"
-#include "app/shell/QuitFlag.h"
-#include "app/shell/Scheduler.h"
-#include "app/shell/SettingsPreferences.h"
-#include "app/shell/UrlOpener.h"
+#include "app/shell/icons/AppIcon.h"
+#include "app/shell/installation/LaunchAtLoginManager.h"
+#include "app/shell/installation/NativeUpdateController.h"
+#include "app/shell/managers/AppearanceManager.h"
+#include "app/shell/managers/LocalizationManager.h"
+#include "app/shell/monitors/ActivityMonitor.h"
+#include "app/shell/monitors/ChangeMonitor.h"
+#include "app/shell/monitors/Scheduler.h"
 #include "app/shell/platform/BootTimeScheduler.h"
 #include "app/shell/platform/FreedesktopNotificationCenter.h"
 #include "app/shell/platform/InotifyEventStream.h"
 #include "app/shell/platform/LogindPowerEvents.h"
+#include "app/shell/platform/PortalReduceMotion.h"
+#include "app/shell/preferences/SettingsPreferences.h"
+#include "app/shell/runtime/MemoryRelief.h"
+#include "app/shell/runtime/QuitFlag.h"
+#include "app/shell/viewmodel/AppViewModel.h"
+#include "app/shell/viewmodel/AuditServiceBackend.h"
+#include "app/shell/viewmodel/UrlOpener.h"
 #include "base/Files.h"
 #include "contracts/AppLogger.h"
 #include "contracts/Product.h"
@@ -77,6 +79,10 @@ int runApplication(int argc, char** argv) {
   // A tray application has no main window: closing the last window must not end it.
   QApplication::setQuitOnLastWindowClosed(false);
 
+  // Without a tray the icon would wait unseen for one to appear: the panel gets a window.
+  const bool trayAtLaunch = QSystemTrayIcon::isSystemTrayAvailable();
+  if (!trayAtLaunch) base::writeAll(STDERR_FILENO, kNoTrayMessage);
+
   contracts::AppLogger& logger = contracts::AppLogger::shared();
   QuitCoordinator quit(logger, shell::QuitFlag::quitRequestedFromMenu());
   QuitSignals quitSignals;
@@ -90,6 +96,7 @@ int runApplication(int argc, char** argv) {
   WidgetErrorPresenter errors;
   shell::DesktopUrlOpener urls;
   shell::BootTimeScheduler sleepClock;
+  shell::PortalReduceMotion motion(QDBusConnection::sessionBus());
   shell::QtScheduler scheduler;
   shell::InotifyEventStreams streams(scheduler);
   ActivationState activation;
@@ -132,10 +139,11 @@ int runApplication(int argc, char** argv) {
                     .makePanel = [](shell::AppViewModel& panelModel) -> std::unique_ptr<QWidget> {
                       return panel::MainPanelView::create(panelModel, panel::PanelTab::overview);
                     },
-                    .makeSettings = productionSettings(),
+                    .makeSettings = productionSettings([&motion] { return motion.reduceMotion(); }),
                     .releaseSettingsIcons = [] { shell::AppIcon::shared().releaseSettingsIcons(); },
                     .relieveMemory = shell::relieveMemoryPressure,
                     .requestQuit = [] { QCoreApplication::quit(); },
+                    .trayAtLaunch = trayAtLaunch,
                 });
           },
       .synchronizeLoginItem = [] { shell::LaunchAtLoginManager::shared().synchronize(); },

@@ -9,9 +9,18 @@
 // reopen shows the settings window, and an honoured quit request ends it (QuitCoordinator.h:
 // SIGTERM, SIGHUP and SIGINT are such requests, logind's power-off honours every later one). It
 // returns the exit status once the view model and its threads are gone. Main thread only.
+//
+// When the desktop has no system tray at launch it writes kNoTrayMessage to standard error and
+// the panel shows in a window of its own, again on every reopen (MenuBarController.h).
 #pragma once
 
+#include <string_view>
+
 namespace zorvan::desktop {
+
+inline constexpr std::string_view kNoTrayMessage =
+    "Zorvan: this desktop has no system tray; the panel shows in a window of its own "
+    "(start Zorvan again to bring it back)\n";
 
 int runApplication(int argc, char** argv);
 

@@ -1,6 +1,6 @@
 // What the tray controller needs of a settings window controller: show it at a pane, reach its
-// window, and learn once when the window has closed. The production one wraps the settings
-// window's own controller; tests use a stand-in.
+// window and its undo stack, and learn once when the window has closed. The production one wraps
+// the settings window's own controller; tests use a stand-in.
 #pragma once
 
 #include <QString>
@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 
+class QUndoStack;
 class QWidget;
 
 namespace zorvan::shell {
@@ -27,6 +28,9 @@ class SettingsWindow {
   virtual void show(const std::optional<QString>& providerID) = 0;
   // The window while it exists; nullptr once it is gone.
   virtual QWidget* window() const = 0;
+  // The window's undo stack, which the Edit menu's Undo runs when no focused field can undo;
+  // nullptr when the window has none.
+  virtual QUndoStack* undoStack() const = 0;
   // Called once, from the event loop, after the window has closed for good.
   virtual void setOnDidClose(std::function<void()> onDidClose) = 0;
 };

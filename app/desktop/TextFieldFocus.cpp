@@ -36,6 +36,15 @@ bool hasTextSelection(QWidget* field) {
   return false;
 }
 
+bool canUndoTyping(QWidget* field) {
+  if (auto* line = qobject_cast<QLineEdit*>(field)) return line->isUndoAvailable();
+  if (auto* text = qobject_cast<QTextEdit*>(field)) return text->document()->isUndoAvailable();
+  if (auto* plain = qobject_cast<QPlainTextEdit*>(field)) {
+    return plain->document()->isUndoAvailable();
+  }
+  return false;
+}
+
 void endTextEditing(QWidget* field) {
   if (auto* line = qobject_cast<QLineEdit*>(field)) {
     line->deselect();

@@ -11,6 +11,8 @@ namespace zorvan::desktop {
 QWidget* focusedTextField(QWidget* window);
 // Whether the field has a non-empty selection.
 bool hasTextSelection(QWidget* field);
+// Whether the field has typing to undo.
+bool canUndoTyping(QWidget* field);
 // Clears the selection (the cursor goes to the start) and takes the focus away, which ends
 // editing; the window then has no focus widget.
 void endTextEditing(QWidget* field);

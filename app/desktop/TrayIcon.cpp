@@ -1,9 +1,10 @@
 #include "app/desktop/TrayIcon.h"
 
+#include <QPainter>
 #include <QPixmap>
 
 #include "app/panel/logic/UITheme.h"
-#include "app/shell/symbols/Symbols.h"
+#include "app/shell/icons/Symbols.h"
 #include "contracts/AuditStrings.h"
 
 namespace zorvan::desktop {
@@ -33,13 +34,44 @@ QColor trayColor(const TrayDrawingKey& key) {
   }
 }
 
+QColor trayEdgeColor(const TrayDrawingKey& key) {
+  if (key.tier != kUnknownTier) return {};
+  const QPalette other =
+      key.scheme == shell::ColorScheme::dark ? shell::lightPalette() : shell::darkPalette();
+  return other.color(QPalette::WindowText);
+}
+
+namespace {
+
+// The symbol over copies of itself in `edge`, shifted by up to `width` pixels every way.
+QImage edged(const QImage& symbol, const QImage& edge, int width) {
+  QImage image(symbol.size(), QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  QPainter painter(&image);
+  for (int dy = -width; dy <= width; ++dy) {
+    for (int dx = -width; dx <= width; ++dx) {
+      if (dx != 0 || dy != 0) painter.drawImage(QPoint(dx, dy), edge);
+    }
+  }
+  painter.drawImage(QPoint(0, 0), symbol);
+  return image;
+}
+
+}  // namespace
+
 QIcon trayIcon(const TrayDrawingKey& key) {
   QIcon icon;
   const QString name = traySymbolName(key.tier);
   const QColor color = trayColor(key);
+  const QColor edge = trayEdgeColor(key);
   for (const int size : kTrayIconSizes) {
-    const QImage image = shell::symbolImage(name, size, color, shell::SymbolWeight::medium);
-    if (!image.isNull()) icon.addPixmap(QPixmap::fromImage(image));
+    QImage image = shell::symbolImage(name, size, color, shell::SymbolWeight::medium);
+    if (image.isNull()) continue;
+    if (edge.isValid()) {
+      image = edged(image, shell::symbolImage(name, size, edge, shell::SymbolWeight::medium),
+                    size > 32 ? 2 : 1);
+    }
+    icon.addPixmap(QPixmap::fromImage(image));
   }
   return icon;
 }

@@ -4,9 +4,11 @@
 // Tier: -1 before the first scan result (the snapshot was never updated) or after a failed scan,
 // whatever came before; otherwise the snapshot's tier (0, 1 or 2).
 // Drawing: tier -1 is the outline "shield" in the foreground colour of the scheme in effect (the
-// tray's own colour); tiers 0, 1 and 2 are the filled "shield.fill" in green, orange and red. A
-// drawn pixmap cannot follow the panel's colours by itself, so a drawing is keyed by the tier and
-// the scheme together.
+// tray's own colour) over an edge in the other scheme's foreground (trayEdgeColor), one pixel wide
+// up to 32 pixels and two above: the scheme is the application's choice, not the tray's, and the
+// edge keeps the outline legible on a light and on a dark tray alike. Tiers 0, 1 and 2 are the
+// filled "shield.fill" in green, orange and red, without an edge. A drawn pixmap cannot follow
+// the panel's colours by itself, so a drawing is keyed by the tier and the scheme together.
 // Tooltip: "Zorvan · " and the text of the snapshot's state ("managedMac" for enrollment "yes",
 // "unmanaged" for "no", "uncertain" otherwise) in the given language.
 //
@@ -17,7 +19,7 @@
 #include <QIcon>
 #include <QString>
 
-#include "app/shell/AppearancePalettes.h"
+#include "app/shell/managers/AppearancePalettes.h"
 #include "auditcore/Snapshot.h"
 #include "contracts/AppLanguage.h"
 
@@ -37,6 +39,8 @@ struct TrayDrawingKey {
 int trayTier(const auditcore::Snapshot& snapshot, bool failure);
 QString traySymbolName(int tier);
 QColor trayColor(const TrayDrawingKey& key);
+// The outline's edge; an invalid colour for the filled tiers, which have none.
+QColor trayEdgeColor(const TrayDrawingKey& key);
 QIcon trayIcon(const TrayDrawingKey& key);
 
 QString trayToolTip(const auditcore::Snapshot& snapshot, contracts::AppLanguage language);

@@ -3,7 +3,7 @@
 // Main thread only.
 #pragma once
 
-#include "app/shell/ErrorPresenter.h"
+#include "app/shell/viewmodel/ErrorPresenter.h"
 
 namespace zorvan::desktop {
 

@@ -30,6 +30,8 @@ void WidgetSavePanel::begin(const QString& proposedName, const shell::ContentTyp
   dialog->setObjectName(QStringLiteral("save-panel"));
   dialog->setAcceptMode(QFileDialog::AcceptSave);
   dialog->setFileMode(QFileDialog::AnyFile);
+  // A name typed without an extension gets the type's; one typed with its own keeps it.
+  dialog->setDefaultSuffix(type.defaultSuffix());
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   auto completion = std::make_shared<Completion>(std::move(done));
   QObject::connect(dialog, &QFileDialog::finished, dialog, [dialog, completion](int result) {

@@ -1,11 +1,13 @@
 // The save panel of the desktop: a non-modal QFileDialog for one new file, proposing a name in the
-// user's documents folder and offering one content type (SavePanel.h states the contract). A
-// panel still open when this object goes is closed without an answer. Main thread only.
+// user's documents folder and offering one content type (SavePanel.h states the contract). A name
+// typed without an extension gets the type's default one ("report" is saved as "report.json"); a
+// name with an extension of its own keeps it. A panel still open when this object goes is closed
+// without an answer. Main thread only.
 #pragma once
 
 #include <QPointer>
 
-#include "app/shell/SavePanel.h"
+#include "app/shell/viewmodel/SavePanel.h"
 
 class QFileDialog;
 

@@ -4,9 +4,9 @@
 #include <QPainterPath>
 #include <QSignalBlocker>
 
-#include "app/panel/logic/PlainToolTip.h"
+#include "app/panel/PlainToolTipWidget.h"
 #include "app/panel/logic/UITheme.h"
-#include "app/shell/symbols/Symbols.h"
+#include "app/shell/icons/Symbols.h"
 
 namespace zorvan::panel {
 
@@ -44,7 +44,7 @@ void ComparisonChipButton::setChip(const ComparisonChip& chip, const PanelText& 
   m_count = count;
   const QString name = text.text(chip.mode.toStdString());
   setObjectName(QStringLiteral("comparison-") + chip.mode);
-  setToolTip(plainToolTip(name));
+  setPlainToolTip(*this, name);
   setAccessibleName(name + u' ' + QString::number(chip.count));
   {
     const QSignalBlocker quiet(this);

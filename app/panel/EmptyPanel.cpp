@@ -5,7 +5,7 @@
 
 #include "app/panel/StyledLabel.h"
 #include "app/panel/logic/UITheme.h"
-#include "app/shell/symbols/Symbols.h"
+#include "app/shell/icons/Symbols.h"
 
 namespace zorvan::panel {
 namespace {

@@ -7,7 +7,7 @@
 
 #include "app/panel/LinkButton.h"
 #include "app/panel/StyledLabel.h"
-#include "app/shell/TextStyles.h"
+#include "app/shell/text/TextStyles.h"
 
 namespace zorvan::panel {
 namespace {

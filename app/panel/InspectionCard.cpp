@@ -4,7 +4,6 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QStringList>
 #include <QToolTip>
 #include <cmath>
 
@@ -47,11 +46,7 @@ void InspectionCard::setContent(const InspectionCardContent& content) {
 
 void InspectionCard::describe() {
   setAccessibleName(m_content.title);
-  QStringList parts;
-  for (const QString& part : {m_content.subtitle, m_content.stateLabel}) {
-    if (!part.isEmpty()) parts.append(part);
-  }
-  setAccessibleDescription(parts.join(QStringLiteral(" · ")));
+  setAccessibleDescription(m_content.description());
 }
 
 QString InspectionCard::toolTipAt(const QPoint& position) const {
@@ -96,13 +91,7 @@ void InspectionCard::paintEvent(QPaintEvent* /*event*/) {
   m_painter.paint(painter, QRectF(rect()), m_content, m_variant, m_hovering, palette(),
                   /*withShadow=*/false);
   if (hasFocus() && m_variant == CardVariant::list) {
-    // The keyboard focus: the accent border of the hovered card, without its fill.
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPen pen(palette().color(QPalette::Highlight), 1.5);
-    painter.setPen(pen);
-    painter.setBrush(Qt::NoBrush);
-    painter.drawPath(continuousRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75),
-                                           InspectionCardPainter::kCornerRadius - 0.75));
+    InspectionCardPainter::paintFocus(painter, QRectF(rect()), palette());
   }
 }
 

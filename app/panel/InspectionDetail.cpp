@@ -1,10 +1,10 @@
 #include "app/panel/InspectionDetail.h"
 
-#include <QAction>
 #include <QDesktopServices>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -15,10 +15,10 @@
 #include "app/panel/LinkButton.h"
 #include "app/panel/StyledLabel.h"
 #include "app/panel/logic/DetailFacts.h"
-#include "app/shell/LocalizationManager.h"
-#include "app/shell/QtText.h"
-#include "app/shell/SettingsStrings.h"
-#include "app/shell/symbols/Symbols.h"
+#include "app/shell/icons/Symbols.h"
+#include "app/shell/managers/LocalizationManager.h"
+#include "app/shell/text/QtText.h"
+#include "app/shell/text/SettingsStrings.h"
 #include "auditcore/FindingGuidance.h"
 #include "contracts/AppLogger.h"
 
@@ -123,11 +123,6 @@ InspectionDetail::InspectionDetail(PanelModel& model, auditcore::Finding row,
   headerLayout->addWidget(m_title, 0, 0, Qt::AlignCenter);
   headerLayout->addWidget(m_back, 0, 0, Qt::AlignLeft | Qt::AlignVCenter);
   connect(m_back, &QPushButton::clicked, this, &InspectionDetail::goBack);
-  auto* backShortcut = new QAction(this);
-  backShortcut->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_BracketLeft));
-  backShortcut->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-  addAction(backShortcut);
-  connect(backShortcut, &QAction::triggered, this, &InspectionDetail::goBack);
   root->addWidget(header);
 
   auto* divider = new QFrame(this);
@@ -137,6 +132,9 @@ InspectionDetail::InspectionDetail(PanelModel& model, auditcore::Finding row,
   root->addWidget(divider);
 
   auto* scroll = m_scroll = new QScrollArea(this);
+  scroll->setObjectName(QStringLiteral("detail-page"));
+  // The keyboard's place on the page: arrow keys scroll it.
+  scroll->setFocusPolicy(Qt::StrongFocus);
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setWidgetResizable(true);
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -179,6 +177,32 @@ InspectionDetail::InspectionDetail(PanelModel& model, auditcore::Finding row,
   connect(&shell::LocalizationManager::shared(), &shell::LocalizationManager::languageChanged, this,
           &InspectionDetail::redraw);
   redraw();
+}
+
+void InspectionDetail::focusPage() { m_scroll->setFocus(Qt::OtherFocusReason); }
+
+bool InspectionDetail::isBackKey(const QKeyEvent& event) {
+  return event.keyCombination() == QKeyCombination(Qt::ControlModifier, Qt::Key_BracketLeft);
+}
+
+bool InspectionDetail::event(QEvent* event) {
+  // Ctrl+[ with the focus on the page is the page's Back: claiming it here keeps it from a
+  // window shortcut on the same key (the settings window's history Back), and it comes back as a
+  // key press.
+  if (event->type() == QEvent::ShortcutOverride && isBackKey(*static_cast<QKeyEvent*>(event))) {
+    event->accept();
+    return true;
+  }
+  return QWidget::event(event);
+}
+
+void InspectionDetail::keyPressEvent(QKeyEvent* event) {
+  if (isBackKey(*event)) {
+    event->accept();
+    emit goBack();
+    return;
+  }
+  QWidget::keyPressEvent(event);
 }
 
 void InspectionDetail::setRow(auditcore::Finding row) {

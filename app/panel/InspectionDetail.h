@@ -1,12 +1,16 @@
 #pragma once
 
 // The page of one finding: a header with the back button ("detail-back": "chevron.backward" and
-// the application's text of "back"; Ctrl+[ does the same) and the centred text of "details";
+// the application's text of "back") and the centred text of "details";
 // then, scrolling (padding 16 and 10, spacing 11): the finding's card in its detail variant, the
 // category heading and the facts card (DetailFacts.h: facts, the info in the fingerprint font,
 // the team apps), with deep scanning and related findings the "compare" heading and card, and the
 // "meaning" heading and card: the finding's explanation (FindingExplanation) and, when the
 // finding has a related page that passes the origin rules, a link labelled by the page's host.
+//
+// Ctrl+[ (Command-[ on macOS) goes back like the button while the keyboard focus is on the page,
+// ahead of any window shortcut with the same key. focusPage() puts the focus on the scrolling
+// page ("detail-page", named by "details"), where the arrow keys scroll.
 //
 // The page redraws when the view model publishes a snapshot or a deep flag and when the language
 // changes; setRow() shows the finding the list passes on a redraw. It writes no log event of its
@@ -21,6 +25,7 @@
 #include "app/panel/logic/TrustedPage.h"
 #include "auditcore/Finding.h"
 
+class QKeyEvent;
 class QPushButton;
 class QScrollArea;
 class QVBoxLayout;
@@ -55,6 +60,7 @@ class InspectionDetail final : public QWidget {
                    QWidget* parent = nullptr);
 
   const auditcore::Finding& row() const { return m_row; }
+  void focusPage();
   void setRow(auditcore::Finding row);
   // Rebuilds every part from the current values (the view model's, the language's).
   void redraw();
@@ -62,7 +68,12 @@ class InspectionDetail final : public QWidget {
  signals:
   void goBack();
 
+ protected:
+  bool event(QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+
  private:
+  static bool isBackKey(const QKeyEvent& event);
   void fillFacts(const PanelText& text);
   void fillComparison(const PanelText& text);
 

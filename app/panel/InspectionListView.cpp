@@ -20,14 +20,14 @@
 #include "app/panel/GlassFrame.h"
 #include "app/panel/InspectionRowDelegate.h"
 #include "app/panel/LinkButton.h"
+#include "app/panel/PlainToolTipWidget.h"
 #include "app/panel/SwitchButton.h"
 #include "app/panel/TimelineViewPanel.h"
-#include "app/panel/logic/PlainToolTip.h"
 #include "app/panel/logic/UITheme.h"
-#include "app/shell/LocalizationManager.h"
-#include "app/shell/QtText.h"
-#include "app/shell/SettingsStrings.h"
-#include "app/shell/symbols/Symbols.h"
+#include "app/shell/icons/Symbols.h"
+#include "app/shell/managers/LocalizationManager.h"
+#include "app/shell/text/QtText.h"
+#include "app/shell/text/SettingsStrings.h"
 
 namespace zorvan::panel {
 
@@ -185,7 +185,7 @@ void InspectionListView::buildColumn() {
   column->addLayout(toolbar);
   if (m_list.isPrivacyOnly()) column->addWidget(buildPrivacyBar());
 
-  m_rows = new QListView(m_column);
+  m_rows = new InspectionRowsView(m_column);
   m_rows->setObjectName(QStringLiteral("inspection-rows"));
   m_items = new InspectionListItems(m_rows);
   m_rows->setModel(m_items);
@@ -197,15 +197,11 @@ void InspectionListView::buildColumn() {
   m_rows->verticalScrollBar()->setSingleStep(20);
   m_rows->setResizeMode(QListView::Adjust);
   m_rows->setUniformItemSizes(false);
-  m_rows->setSelectionMode(QAbstractItemView::SingleSelection);
   m_rows->setMouseTracking(true);
   m_rows->viewport()->setAttribute(Qt::WA_Hover);
   m_rows->viewport()->setAutoFillBackground(false);
   m_rows->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
-  connect(m_rows->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-          [this](const QItemSelection& selected) {
-            if (!selected.indexes().isEmpty()) openIndex(selected.indexes().first());
-          });
+  connect(m_rows, &InspectionRowsView::opened, this, &InspectionListView::openIndex);
   column->addWidget(m_rows, 1);
 }
 
@@ -326,7 +322,7 @@ void InspectionListView::relabel() {
   m_searchClear->setIcon(symbolIcon(u"xmark.circle.fill", kSymbolSize, secondary));
   const QString clearSearch = shell::SettingsStrings::text("clearSearch", text.language());
   m_searchClear->setAccessibleName(clearSearch);
-  m_searchClear->setToolTip(plainToolTip(clearSearch));
+  setPlainToolTip(*m_searchClear, clearSearch);
   if (m_typeBox != nullptr) {
     m_typeMenu->clear();
     m_typeMenu->addAction(literalMnemonicText(text.text("allTypes")), this, [this] {
@@ -342,13 +338,13 @@ void InspectionListView::relabel() {
     }
     m_typeClear->setIcon(symbolIcon(u"xmark.circle.fill", kSymbolSize, secondary));
     m_typeClear->setAccessibleName(text.text("allTypes"));
-    m_typeClear->setToolTip(plainToolTip(text.text("allTypes")));
+    setPlainToolTip(*m_typeClear, text.text("allTypes"));
     m_typeChevron->setPixmap(QPixmap::fromImage(shell::symbolImage(
         u"chevron.down", kChevronSize, secondary, shell::SymbolWeight::bold, devicePixelRatioF())));
   }
   if (m_deep != nullptr) {
     m_deep->setLabel(text.text("deep"));
-    m_deep->setToolTip(plainToolTip(text.text("deepHint")));
+    setPlainToolTip(*m_deep, text.text("deepHint"));
   }
   QStringList names;
   for (const QString& category : m_list.categories())
@@ -387,7 +383,7 @@ void InspectionListView::refreshToolbar() {
   const QString label = m_list.typeMenuLabel(text);
   m_typeMenuButton->setText(literalMnemonicText(label));
   m_typeMenuButton->setAccessibleName(label);
-  m_typeMenuButton->setToolTip(plainToolTip(label));
+  setPlainToolTip(*m_typeMenuButton, label);
   const QColor ink = chosen ? palette().color(QPalette::WindowText)
                             : UITheme::foreground(palette(), UITheme::Foreground::secondary);
   QPalette colors = m_typeMenuButton->palette();
@@ -435,12 +431,31 @@ void InspectionListView::fitChips() {
 
 void InspectionListView::refreshRows(bool toTop) {
   const int scroll = m_rows->verticalScrollBar()->value();
+  const std::optional<std::string> current = cardId(m_rows->currentIndex());
   const QSignalBlocker quiet(m_rows->selectionModel());
   m_items->setContent(m_list.content(*m_rowsData, settings()), *m_rowsData,
                       m_model.fullDiskAccessAvailable());
   hostWidgets();
   m_rows->doItemsLayout();
   m_rows->verticalScrollBar()->setValue(toTop ? 0 : scroll);
+  // The keyboard's row stays where it was while its finding is listed.
+  if (current) makeCurrent(*current);
+}
+
+std::optional<std::string> InspectionListView::cardId(const QModelIndex& index) const {
+  if (!index.isValid() || index.row() >= m_items->rowCount()) return std::nullopt;
+  const ListItem& item = m_items->item(index.row());
+  if (item.kind != ItemKind::card || item.row == nullptr) return std::nullopt;
+  return item.row->id;
+}
+
+void InspectionListView::makeCurrent(const std::string& id) {
+  for (int row = 0; row < m_items->rowCount(); ++row) {
+    if (cardId(m_items->index(row)) == id) {
+      m_rows->setCurrentRow(m_items->index(row));
+      return;
+    }
+  }
 }
 
 void InspectionListView::hostWidgets() {
@@ -460,14 +475,29 @@ void InspectionListView::hostWidgets() {
 }
 
 void InspectionListView::openIndex(const QModelIndex& index) {
-  if (!index.isValid()) return;
-  const ListItem& item = m_items->item(index.row());
-  if (item.kind != ItemKind::card || item.row == nullptr) return;
+  if (!cardId(index)) return;
+  const bool focused = holdsFocus();
   if (m_search->hasFocus()) m_search->clearFocus();
-  m_list.openRow(*item.row, m_logger);
-  m_rows->selectionModel()->clearSelection();
+  m_list.openRow(*m_items->item(index.row()).row, m_logger);
   refreshToolbar();
   refreshDetail();
+  if (focused && m_detail != nullptr) m_detail->focusPage();
+}
+
+bool InspectionListView::holdsFocus() const {
+  const QWidget* focus = window()->focusWidget();
+  return focus == nullptr || focus == this || isAncestorOf(focus);
+}
+
+void InspectionListView::goBack() {
+  const std::optional<std::string> opened =
+      m_detail != nullptr ? std::optional(m_detail->row().id) : std::nullopt;
+  const bool focused = holdsFocus();
+  m_list.goBack();
+  refreshDetail();
+  // Back on the row that was open, where the keyboard left the list.
+  if (opened) makeCurrent(*opened);
+  if (focused) m_rows->setFocus(Qt::OtherFocusReason);
 }
 
 void InspectionListView::refreshDetail() {
@@ -491,10 +521,7 @@ void InspectionListView::refreshDetail() {
   }
   m_detail = new InspectionDetail(m_model, *row, m_services);
   m_detail->setObjectName(QStringLiteral("inspection-detail"));
-  connect(m_detail, &InspectionDetail::goBack, this, [this] {
-    m_list.goBack();
-    refreshDetail();
-  });
+  connect(m_detail, &InspectionDetail::goBack, this, &InspectionListView::goBack);
   m_stack->addWidget(m_detail);
   m_stack->setCurrentWidget(m_detail);
 }

@@ -13,11 +13,14 @@
 //  - for a list of exactly ["privacy"] the bar with the "deep" switch ("deep-scanning", tooltip
 //    "deepHint") and, while deep scanning is on, the comparison chips in words, or in symbols
 //    when the words do not fit the width;
-//  - the rows ("inspection-rows"): a list view over InspectionListItems painted by
+//  - the rows ("inspection-rows"): an InspectionRowsView over InspectionListItems painted by
 //    InspectionRowDelegate, without scroll bars (wheel and keys still scroll), back at the top
-//    when the type changes. Selecting a card opens it.
+//    when the type changes. Arrow keys move the current card; a click, Enter, Space, the card's
+//    accessibility action or the list's accessibility selection opens it.
 // While a row is open the column is hidden but kept, so its scroll position, search text and
-// filters are there on the way back. Nothing animates.
+// filters are there on the way back; the opened card is the current row again on the way back.
+// With the keyboard focus in the list, opening a card puts it on the page and going back returns
+// it to the rows. A redraw keeps the scroll position and the current card. Nothing animates.
 //
 // Redraws when the view model publishes a snapshot or a deep flag, when the provider store's
 // sorting or order changes and when the language changes. Main thread only.
@@ -27,6 +30,7 @@
 #include <optional>
 
 #include "app/panel/InspectionDetail.h"
+#include "app/panel/InspectionRowsView.h"
 #include "app/panel/logic/InspectionList.h"
 #include "app/panel/logic/InspectionListItems.h"
 #include "app/panel/logic/MainPanelModel.h"
@@ -34,7 +38,6 @@
 
 class QLabel;
 class QLineEdit;
-class QListView;
 class QMenu;
 class QStackedWidget;
 class QToolButton;
@@ -83,6 +86,12 @@ class InspectionListView final : public QWidget {
   void hostWidgets();
   void refreshDetail();
   void openIndex(const QModelIndex& index);
+  void goBack();
+  // Whether the window's keyboard focus is in this list (or nowhere).
+  bool holdsFocus() const;
+  // The finding of a card's index; none for other items.
+  std::optional<std::string> cardId(const QModelIndex& index) const;
+  void makeCurrent(const std::string& id);
   ListSettings settings() const;
 
   MainPanelModel& m_model;
@@ -109,7 +118,7 @@ class InspectionListView final : public QWidget {
   QWidget* m_wordChips = nullptr;
   QWidget* m_symbolChips = nullptr;
   std::vector<ComparisonChipButton*> m_chips;
-  QListView* m_rows = nullptr;
+  InspectionRowsView* m_rows = nullptr;
   InspectionListItems* m_items = nullptr;
   InspectionDetail* m_detail = nullptr;
 };

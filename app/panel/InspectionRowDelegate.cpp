@@ -1,12 +1,15 @@
 #include "app/panel/InspectionRowDelegate.h"
 
 #include <QAbstractItemView>
+#include <QHelpEvent>
 #include <QLocale>
 #include <QPainter>
+#include <QToolTip>
 
 #include "app/panel/logic/InspectionListItems.h"
+#include "app/panel/logic/PlainToolTip.h"
 #include "app/panel/logic/UITheme.h"
-#include "app/shell/symbols/Symbols.h"
+#include "app/shell/icons/Symbols.h"
 
 namespace zorvan::panel {
 
@@ -96,11 +99,32 @@ void InspectionRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
     case ItemKind::card:
       m_cards.paint(*painter, QRectF(inner), item->card, CardVariant::list,
                     (option.state & QStyle::State_MouseOver) != 0, option.palette);
+      // The keyboard's current row, while the list has the focus.
+      if ((option.state & QStyle::State_HasFocus) != 0) {
+        InspectionCardPainter::paintFocus(*painter, QRectF(inner), option.palette);
+      }
       break;
     case ItemKind::empty:
       break;
   }
   painter->restore();
+}
+
+bool InspectionRowDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
+                                      const QStyleOptionViewItem& option,
+                                      const QModelIndex& index) {
+  const ListItem* item = event->type() == QEvent::ToolTip ? itemOf(index) : nullptr;
+  if (item == nullptr || item->kind != ItemKind::card) {
+    return QStyledItemDelegate::helpEvent(event, view, option, index);
+  }
+  // Over the title its whole text, over the subtitle its whole text, elsewhere on the card both.
+  const InspectionCardLayout parts = InspectionCardPainter::layout(
+      item->card, QRectF(innerRect(option.rect, isLast(index))), CardVariant::list);
+  QString text = index.data(Qt::ToolTipRole).toString();
+  if (parts.title.contains(event->pos())) text = item->card.title;
+  if (parts.subtitle.contains(event->pos())) text = item->card.subtitle;
+  QToolTip::showText(event->globalPos(), plainToolTip(text), view, option.rect);
+  return true;
 }
 
 QSize InspectionRowDelegate::sizeHint(const QStyleOptionViewItem& option,

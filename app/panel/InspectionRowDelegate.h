@@ -6,6 +6,10 @@
 // by that widget's height for the whole width, its insets included. Every other item is inset 16
 // left and right and followed by the stack's spacing of 8; the last one by the bottom padding
 // of 12.
+//
+// A card's tooltip is its whole title over the title, its whole subtitle over the subtitle and
+// both elsewhere on the card, shown as plain text. The current card carries the keyboard focus
+// ring while the list has the focus.
 
 #include <QStyledItemDelegate>
 
@@ -32,6 +36,8 @@ class InspectionRowDelegate final : public QStyledItemDelegate {
   void paint(QPainter* painter, const QStyleOptionViewItem& option,
              const QModelIndex& index) const override;
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+  bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                 const QModelIndex& index) override;
 
   // The height of a coverage note's text at `width` (the whole item's inner width).
   static int noteHeight(const QString& text, int width);

@@ -11,14 +11,14 @@
 #include "app/panel/InspectionListView.h"
 #include "app/panel/LinkButton.h"
 #include "app/panel/ManagementOverviewView.h"
+#include "app/panel/PlainToolTipWidget.h"
 #include "app/panel/SwitchButton.h"
 #include "app/panel/logic/AppViewModelMainPanel.h"
 #include "app/panel/logic/GlassSurface.h"
-#include "app/panel/logic/PlainToolTip.h"
 #include "app/panel/logic/UITheme.h"
-#include "app/shell/LocalizationManager.h"
-#include "app/shell/QtText.h"
-#include "app/shell/symbols/Symbols.h"
+#include "app/shell/icons/Symbols.h"
+#include "app/shell/managers/LocalizationManager.h"
+#include "app/shell/text/QtText.h"
 
 namespace zorvan::panel {
 
@@ -51,7 +51,7 @@ class PanelTabButton final : public QAbstractButton {
   void setLabel(const QString& text) {
     setText(text);
     setAccessibleName(text);
-    setToolTip(plainToolTip(text));
+    setPlainToolTip(*this, text);
   }
 
  protected:
@@ -340,7 +340,7 @@ void MainPanelView::refreshFooter() {
   m_note->setText(footer.note);
   m_warning->setVisible(footer.warningToolTip.has_value());
   if (footer.warningToolTip) {
-    m_warning->setToolTip(plainToolTip(*footer.warningToolTip));
+    setPlainToolTip(*m_warning, *footer.warningToolTip);
     m_warning->setAccessibleName(footer.warningLabel);
     m_warning->setIcon(QIcon(QPixmap::fromImage(
         shell::symbolImage(u"exclamationmark.triangle", kFooterSymbol, UITheme::orange(palette()),
@@ -349,11 +349,11 @@ void MainPanelView::refreshFooter() {
   m_scan->setVisible(!footer.scanning);
   m_spinner->setVisible(footer.scanning);
   m_scan->setAccessibleName(footer.scanLabel);
-  m_scan->setToolTip(plainToolTip(footer.scanToolTip));
+  setPlainToolTip(*m_scan, footer.scanToolTip);
   m_scan->setIcon(QIcon(QPixmap::fromImage(shell::symbolImage(
       u"arrow.clockwise", kFooterSymbol, secondary, shell::SymbolWeight::regular, 2.0))));
   m_settings->setAccessibleName(footer.settingsLabel);
-  m_settings->setToolTip(plainToolTip(footer.settingsLabel));
+  setPlainToolTip(*m_settings, footer.settingsLabel);
   m_settings->setIcon(QIcon(QPixmap::fromImage(shell::symbolImage(
       u"gearshape", kFooterSymbol, secondary, shell::SymbolWeight::regular, 2.0))));
 }

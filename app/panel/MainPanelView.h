@@ -28,7 +28,7 @@
 #include "app/panel/logic/MainPanelState.h"
 #include "app/panel/logic/PanelFooterContent.h"
 #include "app/panel/logic/PanelTab.h"
-#include "app/shell/AppViewModel.h"
+#include "app/shell/viewmodel/AppViewModel.h"
 #include "contracts/AppLogger.h"
 
 class QAbstractButton;

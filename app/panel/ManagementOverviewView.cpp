@@ -1,171 +1,45 @@
 #include "app/panel/ManagementOverviewView.h"
 
-#include <QEnterEvent>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QVBoxLayout>
-#include <cmath>
 
 #include "app/panel/GlassFrame.h"
 #include "app/panel/LinkButton.h"
-#include "app/panel/StyledLabel.h"
+#include "app/panel/OverviewSecurityRowButton.h"
+#include "app/panel/OverviewTileButton.h"
+#include "app/panel/PlainToolTipWidget.h"
 #include "app/panel/SwitchButton.h"
-#include "app/panel/logic/GlassSurface.h"
-#include "app/panel/logic/PlainToolTip.h"
 #include "app/panel/logic/UITheme.h"
-#include "app/shell/LocalizationManager.h"
-#include "app/shell/symbols/Symbols.h"
+#include "app/shell/icons/Symbols.h"
+#include "app/shell/managers/LocalizationManager.h"
 
 namespace zorvan::panel {
 
 namespace {
 
 constexpr qreal kCardRadius = 14;
-constexpr qreal kTileRadius = 8;
 constexpr qreal kTitleSize = 32;
 constexpr qreal kIconSize = 28;
 constexpr qreal kRowFontSize = 12;
+// The room the title has on one line: the panel less its padding, the card's and the icon's.
+constexpr int kTitleWidth = 360 - 2 * 16 - 2 * 14 - 37;
+constexpr int kIdentityValueWidth = 190;
 
-QColor toneColor(OverviewTone tone, const QPalette& palette) {
-  switch (tone) {
-    case OverviewTone::primary:
-      return palette.color(QPalette::WindowText);
-    case OverviewTone::secondary:
-      return UITheme::foreground(palette, UITheme::Foreground::secondary);
-    case OverviewTone::accent:
-      return UITheme::accent(palette);
-    case OverviewTone::green:
-      return UITheme::green(palette);
-    case OverviewTone::orange:
-      return UITheme::orange(palette);
-  }
-  return palette.color(QPalette::WindowText);
-}
-
-QLabel* textLabel(const QString& text, const QFont& font, const QColor& color,
-                  QWidget* parent = nullptr) {
+QLabel* textLabel(const QFont& font, QWidget* parent = nullptr) {
   auto* label = new QLabel(parent);
   label->setTextFormat(Qt::PlainText);
-  label->setText(text);
   label->setFont(font);
-  QPalette colors = label->palette();
-  colors.setColor(QPalette::WindowText, color);
-  label->setPalette(colors);
   return label;
 }
 
-// A metric tile: the number over its label on a glass card, highlighted while hovered.
-class TileButton final : public QAbstractButton {
- public:
-  TileButton(const MetricTile& tile, QWidget* parent) : QAbstractButton(parent), m_tile(tile) {
-    setObjectName(tile.objectName);
-    setAccessibleName(tile.label + u' ' + tile.number);
-    setToolTip(plainToolTip(tile.toolTip));
-    setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::StrongFocus);
-    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-    setFixedHeight(static_cast<int>(std::ceil(7 + QFontMetricsF(numberFont()).height() + 3 +
-                                              QFontMetricsF(labelFont()).height() + 7)));
-  }
-  std::function<void(bool)> onHover;
-  void setHovered(bool hovered) {
-    m_hovered = hovered;
-    update();
-  }
-  const QString& id() const { return m_tile.id; }
-
- protected:
-  static QFont numberFont() { return UITheme::systemFont(18, QFont::Bold); }
-  static constexpr qreal kLabelSize = 10.5;
-  static QFont labelFont() { return UITheme::systemFont(kLabelSize, QFont::Medium); }
-  void enterEvent(QEnterEvent* event) override {
-    QAbstractButton::enterEvent(event);
-    if (onHover) onHover(true);
-  }
-  void leaveEvent(QEvent* event) override {
-    QAbstractButton::leaveEvent(event);
-    if (onHover) onHover(false);
-  }
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF card = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    paintSurface(painter, card,
-                 LiquidGlassCardModifier{kTileRadius, m_hovered, true}.style(palette()));
-    const QRectF inner = card.adjusted(8, 7, -8, -7);
-    painter.setFont(numberFont());
-    painter.setPen(toneColor(m_tile.tone, palette()));
-    const QFontMetricsF numbers(numberFont());
-    painter.drawText(QRectF(inner.left(), inner.top(), inner.width(), numbers.height()),
-                     Qt::AlignLeft | Qt::AlignVCenter, m_tile.number);
-    // The label shrinks down to 0.7 of its size before it is cut.
-    QFont label = labelFont();
-    for (qreal size = kLabelSize; size > kLabelSize * 0.7 && QFontMetricsF(label).horizontalAdvance(
-                                                                 m_tile.label) > inner.width();
-         size -= 0.5) {
-      label = UITheme::systemFont(size - 0.5, QFont::Medium);
-    }
-    painter.setFont(label);
-    painter.setPen(UITheme::foreground(palette(), UITheme::Foreground::secondary));
-    const QFontMetricsF labels(label);
-    painter.drawText(
-        QRectF(inner.left(), inner.top() + numbers.height() + 3, inner.width(), labels.height()),
-        Qt::AlignLeft | Qt::AlignVCenter,
-        labels.elidedText(m_tile.label, Qt::ElideRight, inner.width()));
-  }
-
- private:
-  MetricTile m_tile;
-  bool m_hovered = false;
-};
-
-// A security row: icon, label, spacer, optional green dot, value; the whole row is the button.
-class SecurityRowButton final : public QAbstractButton {
- public:
-  SecurityRowButton(const SecurityRow& row, QWidget* parent) : QAbstractButton(parent), m_row(row) {
-    setObjectName(row.objectName);
-    setAccessibleName(row.label + u' ' + row.value);
-    setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::StrongFocus);
-    setFixedHeight(19);
-  }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QColor secondary = UITheme::foreground(palette(), UITheme::Foreground::secondary);
-    painter.drawImage(QPointF(0, (height() - 12) / 2.0),
-                      shell::symbolImage(m_row.icon, 12, secondary, shell::SymbolWeight::regular,
-                                         devicePixelRatioF()));
-    const QFont valueFont = UITheme::subBoldFont();
-    const qreal valueWidth = QFontMetricsF(valueFont).horizontalAdvance(m_row.value);
-    qreal right = width() - valueWidth;
-    painter.setFont(valueFont);
-    painter.setPen(toneColor(m_row.tone, palette()));
-    painter.drawText(QRectF(right, 0, valueWidth + 1, height()), Qt::AlignLeft | Qt::AlignVCenter,
-                     m_row.value);
-    if (m_row.dot) {
-      right -= 7 + 6;
-      painter.setPen(Qt::NoPen);
-      painter.setBrush(UITheme::green(palette()));
-      painter.drawEllipse(QRectF(right, (height() - 6) / 2.0, 6, 6));
-    }
-    const QFont labelFont = UITheme::systemFont(kRowFontSize);
-    painter.setFont(labelFont);
-    painter.setPen(palette().color(QPalette::WindowText));
-    const qreal labelLeft = 15 + 7;
-    const qreal labelWidth = std::max<qreal>(0, right - 3 - labelLeft);
-    painter.drawText(QRectF(labelLeft, 0, labelWidth, height()), Qt::AlignLeft | Qt::AlignVCenter,
-                     QFontMetricsF(labelFont).elidedText(m_row.label, Qt::ElideRight, labelWidth));
-  }
-
- private:
-  SecurityRow m_row;
-};
+void setColor(QWidget& widget, const QColor& color) {
+  QPalette colors = widget.palette();
+  colors.setColor(QPalette::WindowText, color);
+  widget.setPalette(colors);
+}
 
 }  // namespace
 
@@ -194,19 +68,24 @@ void ManagementOverviewView::setEnabledChecks(QStringList enabled) {
 
 void ManagementOverviewView::redraw() {
   const PanelText text = PanelText::current();
-  const auditcore::ManagementOverview summary(m_model.snapshot());
-  const bool awaiting = awaitingFirstResult(m_model.snapshot(), m_model.failure());
-  const int scroll = verticalScrollBar()->value();
+  const OverviewContent content =
+      OverviewContent::of(m_model.snapshot(), m_model.failure(), m_enabled, text);
   setAccessibleName(text.text("tabOverview"));
+  if (m_page == nullptr || !m_shown || !sameOverviewShape(*m_shown, content)) build(content);
+  fill(content, text);
+  m_shown = content;
+}
 
+void ManagementOverviewView::build(const OverviewContent& content) {
+  const int scroll = verticalScrollBar()->value();
+  m_parts = Page{};
   auto* page = new QWidget;
   page->setAutoFillBackground(false);
   auto* layout = new QVBoxLayout(page);
   layout->setContentsMargins(16, 10, 16, 10);
   layout->setSpacing(10);
-  layout->addWidget(enrollmentCard(summary, awaiting, text));
-  if (const std::optional<SecurityCard> card = securityCard(summary, m_enabled, awaiting, text))
-    layout->addWidget(securityCardWidget(*card, text));
+  layout->addWidget(enrollmentCard(content));
+  if (content.security) layout->addWidget(securityCardWidget(*content.security));
   layout->addStretch(1);
 
   // The old page leaves the tree at once, so nothing finds its widgets any more.
@@ -220,13 +99,7 @@ void ManagementOverviewView::redraw() {
   verticalScrollBar()->setValue(scroll);
 }
 
-QWidget* ManagementOverviewView::enrollmentCard(const auditcore::ManagementOverview& summary,
-                                                bool awaiting, const PanelText& text) {
-  const QPalette& colors = palette();
-  const QColor secondary = UITheme::foreground(colors, UITheme::Foreground::secondary);
-  const QColor primary = colors.color(QPalette::WindowText);
-  const EnrollmentPresentation shown = enrollmentPresentation(summary.enrolled(), awaiting);
-
+QWidget* ManagementOverviewView::enrollmentCard(const OverviewContent& content) {
   auto* card = new GlassFrame(LiquidGlassCardModifier{kCardRadius, false, false});
   card->setObjectName(QStringLiteral("overview-enrollment-card"));
   auto* layout = new QVBoxLayout(card);
@@ -235,88 +108,71 @@ QWidget* ManagementOverviewView::enrollmentCard(const auditcore::ManagementOverv
 
   auto* header = new QHBoxLayout;
   header->setSpacing(6);
-  header->addWidget(textLabel(text.text("deviceManagement"), UITheme::bodyFont(), secondary));
+  m_parts.heading = textLabel(UITheme::bodyFont());
+  header->addWidget(m_parts.heading);
   header->addStretch(1);
-  if (m_model.scanning()) {
-    auto* spinner = new MiniSpinner;
-    spinner->setObjectName(QStringLiteral("overview-progress"));
-    header->addWidget(spinner);
-  }
+  m_parts.spinner = new MiniSpinner;
+  m_parts.spinner->setObjectName(QStringLiteral("overview-progress"));
+  header->addWidget(m_parts.spinner);
   layout->addLayout(header);
   layout->addSpacing(12);
 
   auto* title = new QHBoxLayout;
   title->setSpacing(9);
   title->setContentsMargins(0, 0, 0, 8);
-  if (shown.icon) {
-    auto* icon = new QLabel;
-    icon->setObjectName(QStringLiteral("overview-enrollment-icon"));
-    icon->setPixmap(QPixmap::fromImage(
-        shell::symbolImage(*shown.icon, kIconSize, toneColor(shown.iconTone, colors),
-                           shell::SymbolWeight::medium, devicePixelRatioF())));
-    title->addWidget(icon);
+  if (content.enrollment.icon) {
+    m_parts.icon = new QLabel;
+    m_parts.icon->setObjectName(QStringLiteral("overview-enrollment-icon"));
+    title->addWidget(m_parts.icon);
   }
-  const QString titleText = text.text(shown.titleKey.toStdString());
-  QLabel* titleLabel = textLabel(titleText, UITheme::systemFont(kTitleSize, QFont::Bold), primary);
-  titleLabel->setObjectName(QStringLiteral("overview-enrollment"));
-  titleLabel->setAccessibleName(titleText);
-  // One line that shrinks (down to 0.56) before it would be cut.
-  QFont titleFont = titleLabel->font();
-  for (qreal size = kTitleSize; size >= kTitleSize * 0.56; size -= 1) {
-    titleFont = UITheme::systemFont(size, QFont::Bold);
-    if (QFontMetricsF(titleFont).horizontalAdvance(titleText) <= 360 - 2 * 16 - 2 * 14 - 37) break;
-  }
-  titleLabel->setFont(titleFont);
-  title->addWidget(titleLabel, 1);
+  m_parts.title = textLabel(UITheme::systemFont(kTitleSize, QFont::Bold));
+  m_parts.title->setObjectName(QStringLiteral("overview-enrollment"));
+  title->addWidget(m_parts.title, 1);
   layout->addLayout(title);
 
-  const std::vector<IdentityRow> rows = identityRows(summary, shown.body, text);
-  auto addHint = [&](const char* key) {
-    QLabel* hint = textLabel(text.text(key), UITheme::subFont(), secondary);
-    hint->setWordWrap(true);
-    layout->addWidget(hint);
+  const auto addHint = [&] {
+    m_parts.hint = textLabel(UITheme::subFont());
+    m_parts.hint->setWordWrap(true);
+    layout->addWidget(m_parts.hint);
   };
-  auto addRows = [&](int top) {
+  const auto addRows = [&](int top) {
     auto* block = new QVBoxLayout;
     block->setContentsMargins(0, top, 0, 0);
     block->setSpacing(6);
-    for (const IdentityRow& row : rows) {
+    for (const IdentityRow& row : content.identity) {
       auto* line = new QHBoxLayout;
       line->setSpacing(6);
-      line->addWidget(textLabel(row.label, UITheme::systemFont(kRowFontSize), secondary));
+      QLabel* label = textLabel(UITheme::systemFont(kRowFontSize));
+      line->addWidget(label);
       line->addStretch(1);
-      QLabel* value = textLabel(row.value, UITheme::systemFont(kRowFontSize, QFont::Medium),
-                                row.present ? primary : secondary);
+      QLabel* value = textLabel(UITheme::systemFont(kRowFontSize, QFont::Medium));
       value->setObjectName(row.objectName);
-      value->setToolTip(plainToolTip(row.value));
       value->setTextInteractionFlags(Qt::TextSelectableByMouse);
       value->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
       value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-      value->setText(QFontMetrics(value->font()).elidedText(row.value, Qt::ElideMiddle, 190));
       line->addWidget(value, 2);
       block->addLayout(line);
+      m_parts.identity.emplace_back(label, value);
     }
     layout->addLayout(block);
   };
-  switch (shown.body) {
+  switch (content.enrollment.body) {
     case EnrollmentBody::identity:
       addRows(4);
       break;
     case EnrollmentBody::personal:
-      addHint("personalHint");
+      addHint();
       addRows(12);
       break;
-    case EnrollmentBody::unknown: {
-      addHint("unknownHint");
-      auto* scan = new QPushButton(literalMnemonicText(text.text("scan")));
-      scan->setObjectName(QStringLiteral("overview-scan"));
-      scan->setAccessibleName(text.text("scan"));
-      scan->setFont(UITheme::subFont());
-      connect(scan, &QPushButton::clicked, this, [this] { m_model.runScan({}, "manual"); });
+    case EnrollmentBody::unknown:
+      addHint();
+      m_parts.scan = new QPushButton;
+      m_parts.scan->setObjectName(QStringLiteral("overview-scan"));
+      m_parts.scan->setFont(UITheme::subFont());
+      connect(m_parts.scan, &QPushButton::clicked, this, [this] { m_model.runScan({}, "manual"); });
       layout->addSpacing(8);
-      layout->addWidget(scan, 0, Qt::AlignLeft);
+      layout->addWidget(m_parts.scan, 0, Qt::AlignLeft);
       break;
-    }
     case EnrollmentBody::none:
       break;
   }
@@ -324,9 +180,8 @@ QWidget* ManagementOverviewView::enrollmentCard(const auditcore::ManagementOverv
 
   auto* tiles = new QHBoxLayout;
   tiles->setSpacing(6);
-  for (const MetricTile& tile : metricTiles(summary, m_enabled, text)) {
-    auto* button = new TileButton(tile, card);
-    button->setHovered(m_hover.isHovered(tile.id));
+  for (const MetricTile& tile : content.tiles) {
+    auto* button = new OverviewTileButton(tile, card);
     const QString id = tile.id;
     button->onHover = [this, id](bool inside) {
       if (inside) {
@@ -338,22 +193,13 @@ QWidget* ManagementOverviewView::enrollmentCard(const auditcore::ManagementOverv
     };
     connect(button, &QAbstractButton::clicked, this, [this, id] { m_open(id); });
     tiles->addWidget(button, 1);
+    m_parts.tiles.push_back(button);
   }
   layout->addLayout(tiles);
   return card;
 }
 
-void ManagementOverviewView::hoverChanged() {
-  if (m_page == nullptr) return;
-  for (QAbstractButton* button : m_page->findChildren<QAbstractButton*>()) {
-    if (auto* tile = dynamic_cast<TileButton*>(button)) {
-      tile->setHovered(m_hover.isHovered(tile->id()));
-    }
-  }
-}
-
-QWidget* ManagementOverviewView::securityCardWidget(const SecurityCard& card,
-                                                    const PanelText& text) {
+QWidget* ManagementOverviewView::securityCardWidget(const SecurityCard& card) {
   auto* frame = new GlassFrame(LiquidGlassCardModifier{kCardRadius, false, false});
   frame->setObjectName(QStringLiteral("overview-security"));
   auto* layout = new QVBoxLayout(frame);
@@ -361,25 +207,95 @@ QWidget* ManagementOverviewView::securityCardWidget(const SecurityCard& card,
   layout->setSpacing(7);
   auto* header = new QHBoxLayout;
   header->setContentsMargins(0, 0, 0, 1);
-  header->addWidget(textLabel(text.text("securityOverview"), UITheme::bodyBoldFont(),
-                              palette().color(QPalette::WindowText)));
+  m_parts.securityHeading = textLabel(UITheme::bodyBoldFont());
+  header->addWidget(m_parts.securityHeading);
   header->addStretch(1);
   if (card.seeAll) {
-    auto* seeAll = new LinkButton(text.text("seeAll") + QStringLiteral(" \u203A"));
-    seeAll->setObjectName(QStringLiteral("overview-seeAll"));
-    seeAll->setAccessibleName(text.text("seeAll"));
-    seeAll->setFont(UITheme::subFont());
-    connect(seeAll, &QPushButton::clicked, this, [this] { m_open(QStringLiteral("security")); });
-    header->addWidget(seeAll);
+    m_parts.seeAll = new LinkButton;
+    m_parts.seeAll->setObjectName(QStringLiteral("overview-seeAll"));
+    m_parts.seeAll->setFont(UITheme::subFont());
+    connect(m_parts.seeAll, &QPushButton::clicked, this,
+            [this] { m_open(QStringLiteral("security")); });
+    header->addWidget(m_parts.seeAll);
   }
   layout->addLayout(header);
   for (const SecurityRow& row : card.rows) {
-    auto* button = new SecurityRowButton(row, frame);
-    const QString opens = row.opens;
-    connect(button, &QAbstractButton::clicked, this, [this, opens] { m_open(opens); });
+    auto* button = new OverviewSecurityRowButton(row, frame);
+    connect(button, &QAbstractButton::clicked, this,
+            [this, button] { m_open(button->row().opens); });
     layout->addWidget(button);
+    m_parts.securityRows.push_back(button);
   }
   return frame;
+}
+
+void ManagementOverviewView::fill(const OverviewContent& content, const PanelText& text) {
+  const QPalette& colors = palette();
+  const QColor secondary = UITheme::foreground(colors, UITheme::Foreground::secondary);
+  const QColor primary = colors.color(QPalette::WindowText);
+
+  m_parts.heading->setText(text.text("deviceManagement"));
+  setColor(*m_parts.heading, secondary);
+  m_parts.spinner->setVisible(m_model.scanning());
+
+  const EnrollmentPresentation& shown = content.enrollment;
+  if (m_parts.icon != nullptr && shown.icon) {
+    m_parts.icon->setPixmap(QPixmap::fromImage(
+        shell::symbolImage(*shown.icon, kIconSize, overviewColor(shown.iconTone, colors),
+                           shell::SymbolWeight::medium, devicePixelRatioF())));
+  }
+  const QString title = text.text(shown.titleKey.toStdString());
+  m_parts.title->setText(title);
+  m_parts.title->setAccessibleName(title);
+  setColor(*m_parts.title, primary);
+  // One line that shrinks (down to 0.56) before it would be cut.
+  QFont titleFont;
+  for (qreal size = kTitleSize; size >= kTitleSize * 0.56; size -= 1) {
+    titleFont = UITheme::systemFont(size, QFont::Bold);
+    if (QFontMetricsF(titleFont).horizontalAdvance(title) <= kTitleWidth) break;
+  }
+  m_parts.title->setFont(titleFont);
+
+  for (std::size_t i = 0; i < m_parts.identity.size(); ++i) {
+    const IdentityRow& row = content.identity[i];
+    auto [label, value] = m_parts.identity[i];
+    label->setText(row.label);
+    setColor(*label, secondary);
+    value->setText(
+        QFontMetrics(value->font()).elidedText(row.value, Qt::ElideMiddle, kIdentityValueWidth));
+    setPlainToolTip(*value, row.value);
+    setColor(*value, row.present ? primary : secondary);
+  }
+  if (m_parts.hint != nullptr) {
+    m_parts.hint->setText(
+        text.text(shown.body == EnrollmentBody::personal ? "personalHint" : "unknownHint"));
+    setColor(*m_parts.hint, secondary);
+  }
+  if (m_parts.scan != nullptr) {
+    m_parts.scan->setText(literalMnemonicText(text.text("scan")));
+    m_parts.scan->setAccessibleName(text.text("scan"));
+  }
+  for (std::size_t i = 0; i < m_parts.tiles.size(); ++i) {
+    m_parts.tiles[i]->setTile(content.tiles[i]);
+    m_parts.tiles[i]->setHovered(m_hover.isHovered(content.tiles[i].id));
+  }
+
+  if (!content.security) return;
+  m_parts.securityHeading->setText(text.text("securityOverview"));
+  setColor(*m_parts.securityHeading, primary);
+  if (m_parts.seeAll != nullptr) {
+    m_parts.seeAll->setLinkText(text.text("seeAll") + QStringLiteral(" \u203A"));
+    m_parts.seeAll->setAccessibleName(text.text("seeAll"));
+  }
+  for (std::size_t i = 0; i < m_parts.securityRows.size(); ++i) {
+    m_parts.securityRows[i]->setRow(content.security->rows[i]);
+  }
+}
+
+void ManagementOverviewView::hoverChanged() {
+  for (OverviewTileButton* tile : m_parts.tiles) {
+    tile->setHovered(m_hover.isHovered(tile->tile().id));
+  }
 }
 
 }  // namespace zorvan::panel

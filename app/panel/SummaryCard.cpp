@@ -12,8 +12,8 @@
 #include "app/panel/RowLayout.h"
 #include "app/panel/logic/GlassSurface.h"
 #include "app/panel/logic/UITheme.h"
-#include "app/shell/TextStyles.h"
-#include "app/shell/symbols/Symbols.h"
+#include "app/shell/icons/Symbols.h"
+#include "app/shell/text/TextStyles.h"
 
 namespace zorvan::panel {
 namespace {

@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -20,9 +21,9 @@
 #include "app/panel/StyledLabel.h"
 #include "app/panel/SummaryCard.h"
 #include "app/panel/logic/SummaryCardModel.h"
-#include "app/shell/LocalizationManager.h"
-#include "app/shell/QtText.h"
-#include "app/shell/symbols/Symbols.h"
+#include "app/shell/icons/Symbols.h"
+#include "app/shell/managers/LocalizationManager.h"
+#include "app/shell/text/QtText.h"
 
 namespace zorvan::panel {
 namespace {
@@ -150,7 +151,15 @@ TimelineViewPanel::TimelineViewPanel(PanelModel& model, WallClock clock, QWidget
   m_view->setAutoFillBackground(false);
   m_view->setModel(m_list);
   m_view->setItemDelegate(new ChangeRowDelegate(*m_list, *m_view));
-  connect(m_list, &QAbstractItemModel::modelReset, this, &TimelineViewPanel::installRowWidgets);
+  connect(m_list, &QAbstractItemModel::modelAboutToBeReset, this,
+          &TimelineViewPanel::rememberPlace);
+  connect(m_list, &QAbstractItemModel::modelReset, this, [this] {
+    installRowWidgets();
+    restorePlace();
+  });
+  // Each batch of the layout grows the scroll range.
+  connect(m_view->verticalScrollBar(), &QScrollBar::rangeChanged, this,
+          &TimelineViewPanel::restorePlace);
   root->addWidget(m_view, 1);
 
   connect(&m_model, &PanelModel::eventsChanged, this, [this] { m_list->refresh(); });
@@ -216,6 +225,36 @@ void TimelineViewPanel::installRowWidgets() {
     m_view->setIndexWidget(m_list->index(row), itemContainer(content, gap, m_view->viewport()));
   }
   m_view->doItemsLayout();
+}
+
+void TimelineViewPanel::rememberPlace() {
+  // A place still to be taken is where the reader is.
+  if (m_place) return;
+  Place place{std::nullopt, 0, m_view->verticalScrollBar()->value()};
+  const QModelIndex top = m_view->indexAt(QPoint(m_view->viewport()->width() / 2, 0));
+  if (const auditcore::Change* change = top.isValid() ? m_list->changeAt(top.row()) : nullptr) {
+    place.change = change->id;
+    place.top = m_view->visualRect(top).top();
+  }
+  m_place = place;
+}
+
+void TimelineViewPanel::restorePlace() {
+  if (!m_place) return;
+  QScrollBar* bar = m_view->verticalScrollBar();
+  const int row = m_place->change ? m_list->rowOfChange(*m_place->change) : -1;
+  if (row >= 0) {
+    // Not laid out yet: a later batch brings it.
+    const QRect rect = m_view->visualRect(m_list->index(row));
+    if (!rect.isValid()) return;
+    bar->setValue(bar->value() + rect.top() - m_place->top);
+    m_place.reset();
+    return;
+  }
+  bar->setValue(m_place->scroll);
+  const bool laidOut = m_list->rowCount() == 0 ||
+                       m_view->visualRect(m_list->index(m_list->rowCount() - 1)).isValid();
+  if (bar->value() == m_place->scroll || laidOut) m_place.reset();
 }
 
 QWidget* TimelineViewPanel::summaryLine(const PanelText& text) {

@@ -18,8 +18,16 @@
 //
 // Redraws when the view model publishes events or a snapshot and when the language changes.
 // Period and expansion belong to this panel only: a new panel starts at 7 days, collapsed.
+//
+// The list keeps the reader's place across every refresh: when a change is the first row in view,
+// that change stays at the same height in the view (new events above it push nothing down);
+// otherwise (the summary line, the checks block or the empty panel at the top) the scroll position
+// stays. A change that left the period gives up its place: the scroll position stays. The rows are
+// laid out in batches, so the place is taken once the batch holding that change is laid out.
 
 #include <QWidget>
+#include <cstdint>
+#include <optional>
 
 #include "app/panel/logic/ChangeListModel.h"
 
@@ -53,8 +61,18 @@ class TimelineViewPanel final : public QWidget {
   void setTimeZone(const QByteArray& timeZone);
 
  private:
+  // Where the reader is: the first change in view and its top in the viewport, or none, and the
+  // scroll position.
+  struct Place {
+    std::optional<std::int64_t> change;
+    int top = 0;
+    int scroll = 0;
+  };
+
   void redraw();
   void installRowWidgets();
+  void rememberPlace();
+  void restorePlace();
   QWidget* summaryLine(const PanelText& text);
   QWidget* checksBlock(const PanelText& text);
 
@@ -66,6 +84,8 @@ class TimelineViewPanel final : public QWidget {
   QToolButton* m_export;
   QMenu* m_menu;
   QListView* m_view;
+  // Taken before a refresh, until the refreshed list is scrolled back to it.
+  std::optional<Place> m_place;
 };
 
 }  // namespace zorvan::panel

@@ -6,8 +6,10 @@
 #include <QKeySequence>
 #include <vector>
 
-#include "app/shell/SettingsStrings.h"
-#include "app/shell/symbols/Symbols.h"
+#include "app/panel/PlainToolTipWidget.h"
+#include "app/panel/logic/PlainToolTip.h"
+#include "app/shell/icons/Symbols.h"
+#include "app/shell/text/SettingsStrings.h"
 
 namespace zorvan::settings {
 namespace {
@@ -74,7 +76,9 @@ void SettingsHistoryButtons::retranslate() {
   const auto name = [language](QToolButton* button, QAction* action, const char* key) {
     const QString text = shell::SettingsStrings::text(key, language);
     action->setText(text);
-    action->setToolTip(text);
+    // The button takes the action's tooltip again whenever the action changes.
+    action->setToolTip(panel::plainToolTip(text));
+    panel::setPlainToolTip(*button, text);
     button->setAccessibleName(text);
   };
   name(m_back, m_backAction, "back");

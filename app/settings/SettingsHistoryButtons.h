@@ -17,7 +17,7 @@
 #include <QWidget>
 
 #include "app/settings/logic/SettingsSelection.h"
-#include "app/shell/LocalizationManager.h"
+#include "app/shell/managers/LocalizationManager.h"
 
 namespace zorvan::settings {
 

@@ -1,5 +1,6 @@
 #include "app/settings/SettingsMenuPicker.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QPointer>
 
@@ -15,6 +16,10 @@ SettingsMenuPicker::SettingsMenuPicker(const QString& label, const QStringList& 
   m_label->setBuddy(m_popUp);
   m_popUp->addItems(optionLabels);
   m_popUp->setAccessibleName(label);
+  // The wheel scrolls the page under the closed pop-up instead of choosing; a wheel does not
+  // give it the focus either.
+  m_popUp->setFocusPolicy(Qt::StrongFocus);
+  m_popUp->installEventFilter(this);
   auto* layout = new QHBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(m_label);
@@ -24,6 +29,15 @@ SettingsMenuPicker::SettingsMenuPicker(const QString& label, const QStringList& 
   // currentIndexChanged rather than activated: assistive technology changes the index without
   // activating an item.
   connect(m_popUp, &QComboBox::currentIndexChanged, this, &SettingsMenuPicker::chosen);
+}
+
+bool SettingsMenuPicker::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == m_popUp && event->type() == QEvent::Wheel) {
+    // Ignored, it goes on to the scrolling page around the picker.
+    event->ignore();
+    return true;
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 void SettingsMenuPicker::refresh() {

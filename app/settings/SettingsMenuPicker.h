@@ -7,8 +7,9 @@
 // an item, by pointer, keyboard or assistive technology, writes that option through the binding
 // once, unless it is the bound value already, and then shows the bound value again. refresh()
 // shows the bound value (call it when the value changed elsewhere); a bound value that is none of
-// the options shows no item. The pop-up's accessible name is the label. Nothing else is added: no
-// fixed width, no styling.
+// the options shows no item. The pop-up's accessible name is the label. The closed pop-up ignores
+// the wheel (the page around it scrolls); a choice is made from the open list or with the keys
+// while it has the focus. Nothing else is added: no fixed width, no styling.
 //
 // Main thread only; the binding's targets must outlive the picker.
 
@@ -32,6 +33,9 @@ class SettingsMenuPicker final : public QWidget {
   QLabel* label() const { return m_label; }
   QComboBox* popUp() const { return m_popUp; }
   void refresh();
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void chosen(int index);

@@ -6,8 +6,8 @@
 #include <QPainterPath>
 #include <QPointer>
 
-#include "app/shell/AppearancePalettes.h"
-#include "app/shell/TextStyles.h"
+#include "app/shell/managers/AppearancePalettes.h"
+#include "app/shell/text/TextStyles.h"
 
 namespace zorvan::settings {
 namespace {
@@ -114,6 +114,8 @@ QAbstractButton* SettingsSegmentedControl::segment(int index) const {
 }
 
 void SettingsSegmentedControl::refresh() {
+  // The owner's change signal for this control's own write: the thumb slides there next.
+  if (m_writing) return;
   showSelection(m_selection.get ? m_selection.get() : -1, false);
 }
 
@@ -139,8 +141,11 @@ void SettingsSegmentedControl::segmentToggled(int index, bool checked) {
     return;
   }
   const QPointer<SettingsSegmentedControl> self(this);
+  m_writing = true;
   if (m_selection.set) m_selection.set(index);
-  if (self) showSelection(m_selection.get ? m_selection.get() : -1, true);
+  if (!self) return;
+  m_writing = false;
+  showSelection(m_selection.get ? m_selection.get() : -1, true);
 }
 
 void SettingsSegmentedControl::showSelection(int index, bool animated) {

@@ -9,7 +9,8 @@
 // through the binding once and slides the thumb to it over kSegmentedThumbMoveMs with an
 // ease-in-out curve; the thumb fades in when nothing was selected before. Clicking the selected
 // segment writes nothing and leaves it checked. refresh() follows a value changed elsewhere,
-// without animation.
+// without animation; called while the control writes (the owner following the value's change
+// signal) it leaves the slide to the control.
 //
 // Colours follow the palette: dark when its window colour is dark, re-read on every palette
 // change. Geometry and colours are SegmentedControlStyle's. The control is kSegmentedHeight high
@@ -69,6 +70,7 @@ class SettingsSegmentedControl final : public QWidget {
   std::optional<QRectF> m_thumb;
   bool m_thumbAppearing = false;
   bool m_syncing = false;
+  bool m_writing = false;
   QVariantAnimation m_animation;
 };
 

@@ -7,7 +7,7 @@
 #include <QPainter>
 #include <QToolTip>
 
-#include "app/settings/logic/PlainText.h"
+#include "app/panel/logic/PlainToolTip.h"
 #include "app/settings/logic/SidebarRowPainter.h"
 
 namespace zorvan::settings {
@@ -66,7 +66,7 @@ bool SettingsSidebarDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* vi
     if (check != nullptr) {
       const ProviderRowLayout layout = providerRowLayout(option.rect, *check, option.font);
       if (layout.dot && layout.dot->adjusted(-3, -3, 3, 3).contains(event->pos())) {
-        QToolTip::showText(event->globalPos(), plainToolTip(check->detectedHelp), view);
+        QToolTip::showText(event->globalPos(), panel::plainToolTip(check->detectedHelp), view);
         return true;
       }
     }

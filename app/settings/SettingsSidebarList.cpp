@@ -6,7 +6,7 @@
 #include <QPainter>
 
 #include "app/settings/logic/PlainText.h"
-#include "app/shell/SettingsStrings.h"
+#include "app/shell/text/SettingsStrings.h"
 
 namespace zorvan::settings {
 namespace {
@@ -32,7 +32,7 @@ ProviderRowsMimeData::ProviderRowsMimeData(const QObject* origin, QStringList sh
 
 SettingsSidebarList::SettingsSidebarList(SettingsSidebarModel& model, SidebarAppIconSource appIcon,
                                          QWidget* parent)
-    : QListView(parent),
+    : SelectableRowsListView(parent),
       m_model(model),
       m_delegate(new SettingsSidebarDelegate(model, std::move(appIcon), this)) {
   setObjectName(QStringLiteral("settings-sidebar-list"));
@@ -99,48 +99,6 @@ std::optional<int> SettingsSidebarList::dropOffset(const QPoint& position) const
     default:
       return std::nullopt;
   }
-}
-
-QModelIndex SettingsSidebarList::moveCursor(CursorAction cursorAction,
-                                            Qt::KeyboardModifiers modifiers) {
-  const int count = m_model.rowCount();
-  const auto selectable = [this](int row) {
-    return m_model.flags(m_model.index(row)).testFlag(Qt::ItemIsSelectable);
-  };
-  // The first selectable row from `from` on in steps of `step`; invalid when there is none.
-  const auto search = [&](int from, int step) {
-    for (int row = from; row >= 0 && row < count; row += step) {
-      if (selectable(row)) return m_model.index(row);
-    }
-    return QModelIndex();
-  };
-  const QModelIndex current = currentIndex();
-  const int row = current.isValid() ? current.row() : -1;
-  QModelIndex target;
-  switch (cursorAction) {
-    case MoveUp:
-    case MovePrevious:
-      target = search(row < 0 ? count - 1 : row - 1, -1);
-      break;
-    case MoveDown:
-    case MoveNext:
-      target = search(row + 1, 1);
-      break;
-    case MoveHome:
-      target = search(0, 1);
-      break;
-    case MoveEnd:
-      target = search(count - 1, -1);
-      break;
-    default:
-      target = QListView::moveCursor(cursorAction, modifiers);
-      if (target.isValid() && !selectable(target.row())) {
-        const QModelIndex below = search(target.row(), 1);
-        target = below.isValid() ? below : search(target.row(), -1);
-      }
-      break;
-  }
-  return target.isValid() ? target : current;
 }
 
 void SettingsSidebarList::startDrag(Qt::DropActions) {
@@ -221,7 +179,7 @@ void SettingsSidebarList::contextMenuEvent(QContextMenuEvent* event) {
 }
 
 void SettingsSidebarList::paintEvent(QPaintEvent* event) {
-  QListView::paintEvent(event);
+  SelectableRowsListView::paintEvent(event);
   if (!m_dropOffset) return;
   const auto count = static_cast<int>(m_model.shownProviderIds().size());
   const int firstCheck = m_model.checksHeaderRow() + 1;
@@ -240,12 +198,12 @@ void SettingsSidebarList::paintEvent(QPaintEvent* event) {
 }
 
 void SettingsSidebarList::focusInEvent(QFocusEvent* event) {
-  QListView::focusInEvent(event);
+  SelectableRowsListView::focusInEvent(event);
   viewport()->update();
 }
 
 void SettingsSidebarList::focusOutEvent(QFocusEvent* event) {
-  QListView::focusOutEvent(event);
+  SelectableRowsListView::focusOutEvent(event);
   viewport()->update();
 }
 

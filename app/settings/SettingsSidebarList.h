@@ -18,12 +18,12 @@
 //
 // Main thread only; the model must outlive the list.
 
-#include <QListView>
 #include <QMimeData>
 #include <QTimer>
 #include <optional>
 #include <set>
 
+#include "app/panel/SelectableRowsListView.h"
 #include "app/settings/SettingsSidebarDelegate.h"
 #include "app/settings/logic/SettingsSidebarModel.h"
 
@@ -50,7 +50,7 @@ class ProviderRowsMimeData final : public QMimeData {
   std::set<int> m_offsets;
 };
 
-class SettingsSidebarList final : public QListView {
+class SettingsSidebarList final : public panel::SelectableRowsListView {
   Q_OBJECT
 
  public:
@@ -69,7 +69,6 @@ class SettingsSidebarList final : public QListView {
   std::optional<int> shownDropOffset() const { return m_dropOffset; }
 
  protected:
-  QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
   void startDrag(Qt::DropActions supportedActions) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dragMoveEvent(QDragMoveEvent* event) override;

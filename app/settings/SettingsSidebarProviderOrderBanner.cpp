@@ -6,8 +6,8 @@
 
 #include "app/settings/logic/PlainText.h"
 #include "app/settings/logic/SidebarRowPainter.h"
-#include "app/shell/SettingsStrings.h"
-#include "app/shell/TextStyles.h"
+#include "app/shell/text/SettingsStrings.h"
+#include "app/shell/text/TextStyles.h"
 
 namespace zorvan::settings {
 namespace {
@@ -93,7 +93,7 @@ void SettingsSidebarProviderOrderBanner::changeEvent(QEvent* event) {
 }
 
 void SettingsSidebarProviderOrderBanner::hideContent() {
-  if (m_options.reduceMotion) {
+  if (m_options.reduceMotion && m_options.reduceMotion()) {
     m_content->hide();
     return;
   }

@@ -9,8 +9,9 @@
 // The banner stays while the pointer rests on it or keyboard focus is anywhere inside it (which
 // stands in for the focus of assistive technology, which Qt 6.4 does not report); otherwise it
 // hides options.hideDelay after it appeared or after the last of these ended: its content fades
-// out over kFadeDuration with an ease-out curve, or at once with options.reduceMotion, and the
-// banner then takes no room. Hiding never touches the snapshot: the window's Undo still works.
+// out over kFadeDuration with an ease-out curve, or at once when options.reduceMotion answers
+// true at that moment, and the banner then takes no room. Hiding never touches the snapshot: the
+// window's Undo still works.
 //
 // Main thread only.
 
@@ -35,8 +36,9 @@ class SettingsSidebarProviderOrderBanner final : public QWidget {
   static constexpr std::chrono::milliseconds kFadeDuration{400};
 
   struct Options {
-    // The system's reduce-motion setting (Qt reports none, so it is given).
-    bool reduceMotion = false;
+    // The desktop's reduce-motion setting as it is now (Qt reports none, so it is given); empty:
+    // never reduced.
+    std::function<bool()> reduceMotion;
     std::chrono::milliseconds hideDelay = ProviderOrderBannerTimer::kDefaultDelay;
   };
 

@@ -1,17 +1,15 @@
 #include "app/settings/SettingsSidebarSearchField.h"
 
-#include <QEvent>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 
+#include "app/panel/PlainToolTipWidget.h"
 #include "app/settings/logic/PainterScale.h"
-#include "app/settings/logic/PlainText.h"
 #include "app/settings/logic/SidebarRowPainter.h"
-#include "app/shell/SettingsStrings.h"
-#include "app/shell/TextStyles.h"
-#include "app/shell/symbols/Symbols.h"
+#include "app/shell/icons/Symbols.h"
+#include "app/shell/text/SettingsStrings.h"
+#include "app/shell/text/TextStyles.h"
 
 namespace zorvan::settings {
 namespace {
@@ -41,7 +39,6 @@ SettingsSidebarSearchField::SettingsSidebarSearchField(contracts::AppLanguage la
   QPalette editPalette = m_edit->palette();
   editPalette.setColor(QPalette::Base, Qt::transparent);
   m_edit->setPalette(editPalette);
-  m_edit->installEventFilter(this);
   m_clear->hide();
 
   auto* layout = new QHBoxLayout(this);
@@ -69,7 +66,7 @@ void SettingsSidebarSearchField::retranslate(contracts::AppLanguage language) {
   m_edit->setAccessibleName(prompt);
   const QString clear = shell::SettingsStrings::text("clearSearch", language);
   m_clear->setAccessibleName(clear);
-  m_clear->setToolTip(plainToolTip(clear));
+  panel::setPlainToolTip(*m_clear, clear);
 }
 
 void SettingsSidebarSearchField::paintEvent(QPaintEvent*) {
@@ -88,18 +85,6 @@ void SettingsSidebarSearchField::paintEvent(QPaintEvent*) {
   painter.drawImage(
       QRectF(kHorizontalInset, (height() - kSymbolSize) / 2.0, kSymbolSize, kSymbolSize),
       magnifier);
-}
-
-bool SettingsSidebarSearchField::eventFilter(QObject* watched, QEvent* event) {
-  // The field claims Ctrl+Z even with nothing to undo; then the window's Undo should have it.
-  if (watched == m_edit && event->type() == QEvent::ShortcutOverride) {
-    auto* key = static_cast<QKeyEvent*>(event);
-    if (key->matches(QKeySequence::Undo) && !m_edit->isUndoAvailable()) {
-      event->ignore();
-      return true;
-    }
-  }
-  return QWidget::eventFilter(watched, event);
 }
 
 }  // namespace zorvan::settings

@@ -9,9 +9,6 @@
 // textChanged() follows every edit; setText() shows a text set elsewhere (no signal when it is
 // the text already shown).
 //
-// Ctrl+Z in the field first undoes typing; once the field has nothing left to undo, the key goes
-// on to the window's Undo command.
-//
 // Main thread only.
 
 #include <QLineEdit>
@@ -39,7 +36,6 @@ class SettingsSidebarSearchField final : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   QLineEdit* m_edit;

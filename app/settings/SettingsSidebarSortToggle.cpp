@@ -3,9 +3,11 @@
 #include <QHBoxLayout>
 #include <QSignalBlocker>
 
+#include "app/panel/PlainToolTipWidget.h"
+#include "app/panel/logic/PlainToolTip.h"
 #include "app/settings/logic/PlainText.h"
 #include "app/settings/logic/SidebarRowPainter.h"
-#include "app/shell/SettingsStrings.h"
+#include "app/shell/text/SettingsStrings.h"
 
 namespace zorvan::settings {
 namespace {
@@ -86,8 +88,10 @@ void SettingsSidebarSortToggle::refresh() {
     m_enabledOnly->setChecked(read(m_enabledOnlyBinding));
   }
   m_restore->setEnabled(m_canRestore && m_canRestore());
-  m_sort->setToolTip(plainToolTip(shell::SettingsStrings::text(
-      m_sort->isChecked() ? "sortAlphabeticallyOnHelp" : "sortAlphabeticallyOffHelp", m_language)));
+  panel::setPlainToolTip(
+      *m_sort, shell::SettingsStrings::text(
+                   m_sort->isChecked() ? "sortAlphabeticallyOnHelp" : "sortAlphabeticallyOffHelp",
+                   m_language));
   m_sort->update();
   m_menuButton->update();
 }
@@ -98,11 +102,13 @@ void SettingsSidebarSortToggle::retranslate(contracts::AppLanguage language) {
   m_sort->setAccessibleName(SettingsStrings::text("sortAlphabetically", language));
   const QString menuTitle = SettingsStrings::text("providerSortingMenu", language);
   m_menuButton->setAccessibleName(menuTitle);
-  m_menuButton->setToolTip(plainToolTip(menuTitle));
+  panel::setPlainToolTip(*m_menuButton, menuTitle);
   m_menu->setTitle(withoutMnemonic(menuTitle));
   m_enabledOnly->setText(withoutMnemonic(SettingsStrings::text("onlyShowEnabled", language)));
   m_restore->setText(withoutMnemonic(SettingsStrings::text("restoreDefaultOrder", language)));
-  m_restore->setToolTip(plainToolTip(SettingsStrings::text("restoreDefaultOrderHelp", language)));
+  // A menu item has no accessible description in Qt: its help is the tooltip alone.
+  m_restore->setToolTip(
+      panel::plainToolTip(SettingsStrings::text("restoreDefaultOrderHelp", language)));
   refresh();
 }
 

@@ -1,11 +1,10 @@
 #include "app/settings/SettingsSidebarView.h"
 
-#include <QAction>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
 #include "app/settings/logic/PlainText.h"
-#include "app/shell/SettingsStrings.h"
+#include "app/shell/text/SettingsStrings.h"
 
 namespace zorvan::settings {
 namespace {
@@ -64,7 +63,7 @@ SettingsSidebarView::SettingsSidebarView(shell::ProviderSettingsStore& store,
   connect(&m_model, &SettingsSidebarModel::queryChanged, m_search,
           &SettingsSidebarSearchField::setText);
   connect(m_list->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-          &SettingsSidebarView::selectionChosen);
+          [this](const QItemSelection& selected) { selectionChosen(selected); });
   connect(&m_selection, &SettingsSelection::paneChanged, this,
           [this](const SettingsPane& pane) { highlight(pane); });
   connect(&m_model, &QAbstractItemModel::modelReset, this, &SettingsSidebarView::followModel);
@@ -101,17 +100,20 @@ void SettingsSidebarView::highlight(const SettingsPane& pane) {
   m_highlighting = false;
 }
 
-void SettingsSidebarView::selectionChosen() {
+void SettingsSidebarView::selectionChosen(const QItemSelection& selected) {
   if (m_highlighting) return;
-  const QModelIndexList chosen = m_list->selectionModel()->selectedIndexes();
-  const auto pane = chosen.isEmpty() ? std::nullopt : m_model.tag(chosen.first());
-  if (pane) {
-    m_selection.select(*pane);
-  } else {
-    // A click on the header or the notice, or a Ctrl+click, unselected the row: a pane stays
-    // selected all the same, so its row stays highlighted.
-    highlight(m_selection.pane());
+  // The row just chosen, not the first selected one: assistive technology adds its row to the
+  // selection (the old row may still be in it) rather than replacing it.
+  for (const QModelIndex& index : selected.indexes()) {
+    if (const auto pane = m_model.tag(index)) {
+      m_selection.select(*pane);
+      highlight(*pane);
+      return;
+    }
   }
+  // A click on the header or the notice, a Ctrl+click, or assistive technology clearing the
+  // selection before it selects: a pane stays selected all the same, so its row stays highlighted.
+  highlight(m_selection.pane());
 }
 
 void SettingsSidebarView::followModel() {
@@ -165,15 +167,6 @@ void SettingsSidebarView::retranslate() {
     m_clearFilters->setText(withoutMnemonic(title));
     m_clearFilters->setAccessibleName(title);
   }
-}
-
-QAction* addSettingsUndoAction(QUndoStack& stack, QWidget& window,
-                               contracts::AppLanguage language) {
-  QAction* action = stack.createUndoAction(&window, shell::SettingsStrings::text("undo", language));
-  action->setShortcuts(QKeySequence::Undo);
-  action->setShortcutContext(Qt::WindowShortcut);
-  window.addAction(action);
-  return action;
 }
 
 }  // namespace zorvan::settings

@@ -3,21 +3,24 @@
 // The settings sidebar, in the layout without a window toolbar: the search field and the compact
 // ordering control above the list of panes and checks, and the order banner below the list.
 //
-// Selection: choosing a row selects its pane in the window's SettingsSelection; a pane selected
-// elsewhere highlights its row. Filtering, model resets and row moves never write the selection:
+// Selection: choosing a row selects its pane in the window's SettingsSelection, and the list
+// follows its selection (arrow keys switch panes). A pointer click, the row's accessibility action
+// and the list's accessibility selection all choose a row the same way. A pane selected elsewhere
+// highlights its row. Filtering, model resets and row moves never write the selection:
 // a query that hides the selected row leaves its pane selected with no row highlighted, and the
 // row is highlighted again once it is listed.
 // The search field and the model's query follow each other (Clear Filters empties the field).
 // The banner is present while the store holds an order-undo snapshot; a snapshot with a new id
 // replaces it by a fresh one; clearing the snapshot removes it.
 // Order changes register their undo command on `undoStack` (may be null: then only the banner
-// can undo); the window makes Ctrl+Z run that stack with addSettingsUndoAction().
+// can undo); the window's Undo command runs that stack.
 // Every text follows the language manager.
 //
 // The view has no background of its own: the window puts the sidebar material behind it.
 // Main thread only; the store, scan state, selection, language manager and undo stack must
 // outlive the view.
 
+#include <QItemSelection>
 #include <QPointer>
 #include <QPushButton>
 #include <QUndoStack>
@@ -32,8 +35,8 @@
 #include "app/settings/logic/SettingsSidebarModel.h"
 #include "app/settings/logic/SidebarRowPainter.h"
 #include "app/settings/logic/SidebarScanState.h"
-#include "app/shell/LocalizationManager.h"
-#include "app/shell/ProviderSettingsStore.h"
+#include "app/shell/managers/LocalizationManager.h"
+#include "app/shell/preferences/ProviderSettingsStore.h"
 
 class QVBoxLayout;
 
@@ -64,7 +67,7 @@ class SettingsSidebarView final : public QWidget {
 
  private:
   void highlight(const SettingsPane& pane);
-  void selectionChosen();
+  void selectionChosen(const QItemSelection& selected);
   void followModel();
   void followBanner();
   void retranslate();
@@ -82,9 +85,5 @@ class SettingsSidebarView final : public QWidget {
   QPointer<QPushButton> m_clearFilters;
   bool m_highlighting = false;
 };
-
-// The window's Undo command over `stack`: Ctrl+Z (the platform's Undo keys) anywhere in `window`,
-// named by the application text "undo" and the command's text. Owned by the window.
-QAction* addSettingsUndoAction(QUndoStack& stack, QWidget& window, contracts::AppLanguage language);
 
 }  // namespace zorvan::settings

@@ -4,7 +4,7 @@
 #include <QPainterPath>
 
 #include "app/settings/logic/PainterScale.h"
-#include "app/shell/symbols/Symbols.h"
+#include "app/shell/icons/Symbols.h"
 
 namespace zorvan::settings {
 namespace {

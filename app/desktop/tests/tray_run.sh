@@ -1,20 +1,24 @@
 #!/bin/bash
 # Runs the real Zorvan.app on a virtual X display with an X11 tray (trayer) and drives it with
 # xdotool, as a user would: the icon in the tray, the popover opened by a click and closed by a
-# second, the context menu, the settings window, a second launch, Quit from the menu and SIGTERM.
+# second, the context menu, the settings window (a check dragged, then Ctrl+Z), a second launch,
+# Quit from the menu and SIGTERM.
 # Screenshots go to the artifacts folder.
+# Given a session manager (the test's xsmp_session_manager), it runs the desktop without a tray
+# instead (see "Without a tray" below).
 #
-# Usage: tray_run.sh <Zorvan.app> <artifacts folder>
+# Usage: tray_run.sh <Zorvan.app> <artifacts folder> [<session manager>]
 # Needs xvfb-run, dbus-run-session, trayer, xdotool, ImageMagick's import and convert, and python3.
 set -u
 
 APP=$1
 ARTIFACTS=$2
+SESSION_TOOL=${3:-}
 
 if [ "${TRAY_RUN_INNER:-}" != 1 ]; then
   export TRAY_RUN_INNER=1
   exec /usr/bin/xvfb-run -a -s "-screen 0 1280x800x24" \
-    /usr/bin/dbus-run-session -- /bin/bash "$0" "$APP" "$ARTIFACTS"
+    /usr/bin/dbus-run-session -- /bin/bash "$0" "$@"
 fi
 
 mkdir -p "$ARTIFACTS"
@@ -76,14 +80,133 @@ start_app() {
 }
 
 # The tray: a 200-pixel panel at the top right; the first icon sits at its right end.
-trayer --edge top --align right --widthtype pixel --width 200 --height 28 \
-  --transparent false --tint 0xdddddd >/dev/null 2>&1 &
-TRAYER=$!
-sleep 1
+start_tray() {
+  trayer --edge top --align right --widthtype pixel --width 200 --height 28 \
+    --transparent false --tint 0xdddddd >/dev/null 2>&1 &
+  TRAYER=$!
+  sleep 1
+}
 ICON_X=1268
 ICON_Y=14
 ICON_BOX=24x24+1256+2
 LEFT_OF_ICON=24x24+1230+2
+
+# === Without a tray ============================================================================
+# The desktop has no tray at launch: one line on standard error, the panel in a window titled
+# "Zorvan" that closing hides and another launch brings back (with the settings window); a tray
+# that appears later gets the icon. Then a log-out through the session manager ends the program
+# as the session does (save, then die), and the window is shot once more in Japanese and dark.
+if [ -n "$SESSION_TOOL" ]; then
+  panel_window() { app_windows | awk '$4 == 360 && $5 == 530 && $6 == "Zorvan"' | head -1; }
+  settings_window() { app_windows | awk '$4 >= 700 && $5 >= 500' | head -1; }
+  # What the window manager's close button sends: WM_DELETE_WINDOW.
+  close_window() {
+    python3 - "$1" <<'PY'
+import ctypes, sys
+x11 = ctypes.CDLL("libX11.so.6")
+x11.XOpenDisplay.restype = ctypes.c_void_p
+x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+x11.XInternAtom.restype = ctypes.c_ulong
+x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
+                           ctypes.c_void_p]
+x11.XFlush.argtypes = [ctypes.c_void_p]
+x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+class ClientMessage(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong),
+                ("message_type", ctypes.c_ulong), ("format", ctypes.c_int),
+                ("data", ctypes.c_long * 5)]
+class Event(ctypes.Union):
+    _fields_ = [("xclient", ClientMessage), ("pad", ctypes.c_long * 24)]
+display = x11.XOpenDisplay(None)
+event = Event()
+event.xclient.type = 33  # ClientMessage
+event.xclient.window = int(sys.argv[1])
+event.xclient.message_type = x11.XInternAtom(display, b"WM_PROTOCOLS", 0)
+event.xclient.format = 32
+event.xclient.data[0] = x11.XInternAtom(display, b"WM_DELETE_WINDOW", 0)
+x11.XSendEvent(display, int(sys.argv[1]), 0, 0, ctypes.byref(event))
+x11.XFlush(display)
+x11.XCloseDisplay(display)
+PY
+  }
+
+  "$SESSION_TOOL" "$WORK/session-address" >"$WORK/session.txt" 2>&1 &
+  SESSION=$!
+  trap 'kill "$SESSION" 2>/dev/null; cleanup' EXIT
+  wait_for '[ -s "$WORK/session-address" ]' 50 || fail "the session manager did not listen"
+  SESSION_MANAGER=$(cat "$WORK/session-address")
+  export SESSION_MANAGER
+
+  start_app
+  wait_for '[ -n "$(panel_window)" ]' 100 || fail "no panel window without a tray"
+  wait_for 'grep -q "^registered" "$WORK/session.txt"' 50 ||
+    fail "the application did not join the session"
+  sleep 1
+  shot no-tray-window
+  echo "standard error: $(cat "$WORK/out.txt")"
+  [ "$(wc -l <"$WORK/out.txt")" = 1 ] && grep -q "no system tray" "$WORK/out.txt" ||
+    fail "standard error is not the one line about the missing tray"
+
+  close_window "$(panel_window | cut -d' ' -f1)"
+  wait_for '[ -z "$(panel_window)" ]' 30 || fail "closing did not hide the panel window"
+  kill -0 "$ZORVAN" 2>/dev/null || fail "closing the panel window ended the application"
+
+  "$EXE" >"$WORK/second.txt" 2>&1 &
+  SECOND=$!
+  wait_for '! kill -0 $SECOND 2>/dev/null' 50 || fail "the second launch did not end"
+  wait "$SECOND" || fail "the second launch ended with $?"
+  wait_for '[ -n "$(panel_window)" ]' 50 || fail "another launch did not bring the panel back"
+  wait_for '[ -n "$(settings_window)" ]' 50 || fail "another launch did not show the settings"
+  sleep 1
+  shot no-tray-second-launch
+
+  start_tray
+  wait_for '[ "$(colours $ICON_BOX)" -gt 1 ]' 100 || fail "no icon once a tray appeared"
+  sleep 0.5
+  shot no-tray-then-tray
+
+  kill -USR1 "$SESSION"
+  wait_for '! kill -0 $ZORVAN 2>/dev/null' 100 || fail "the log-out did not end the application"
+  wait "$ZORVAN"
+  STATUS=$?
+  ZORVAN=
+  [ "$STATUS" = 0 ] || fail "the log-out ended with $STATUS"
+  wait_for '! kill -0 $SESSION 2>/dev/null' 50 || fail "the session manager kept a client"
+  echo "session manager: $(tr '\n' ' ' <"$WORK/session.txt")"
+  grep -q "^die" "$WORK/session.txt" || fail "the session manager never told it to die"
+  LOG=$(event_log)
+  grep -q '"code":"app.quit_request","metrics":{"menu":0' "$LOG" || fail "no app.quit_request"
+  [ "$(grep -c '"code":"app.stop"' "$LOG")" = 1 ] || fail "no app.stop after the log-out"
+  unset SESSION_MANAGER
+
+  kill "$TRAYER"
+  wait "$TRAYER" 2>/dev/null
+  TRAYER=
+  mkdir -p "$XDG_CONFIG_HOME/zorvan"
+  printf '{"com.zorvan.appLanguage": "ja", "com.zorvan.appearanceMode": "dark"}\n' \
+    >"$XDG_CONFIG_HOME/zorvan/Zorvan.json"
+  start_app
+  wait_for '[ -n "$(panel_window)" ]' 100 || fail "no panel window in Japanese"
+  sleep 1
+  shot no-tray-window-ja-dark
+  kill -TERM "$ZORVAN"
+  wait "$ZORVAN"
+  STATUS=$?
+  ZORVAN=
+  [ "$STATUS" = 0 ] || fail "SIGTERM ended with $STATUS"
+
+  if [ "$FAILURES" -gt 0 ]; then
+    echo "$FAILURES failures"
+    exit 1
+  fi
+  echo "run without a tray passed"
+  exit 0
+fi
+# === End of the run without a tray =============================================================
+
+start_tray
 
 # --- The icon ---------------------------------------------------------------------------------
 start_app
@@ -152,6 +275,45 @@ if wait_for '[ -n "$(settings)" ]' 50; then
   [ -n "$AFTER" ] && [ "$AFTER" != "$BEFORE" ] || fail "dragging the handle stored no new width"
 else
   echo "no settings window in this build"
+fi
+
+# --- Ctrl+Z in the settings window undoes a dragged check order ---------------------------------
+# The stored order of checks, the default when none is stored.
+check_order() {
+  python3 - "$XDG_CONFIG_HOME/zorvan/Zorvan.json" <<'PY'
+import json, sys
+try:
+    order = json.load(open(sys.argv[1])).get("order")
+except (OSError, ValueError):
+    order = None
+print(",".join(order or "profiles privacy extensions certificates disk agents preferences history".split()))
+PY
+}
+if [ "$HAS_SETTINGS" = 1 ]; then
+  open_menu_item 1 || fail "no context menu for Settings"
+  wait_for '[ -n "$(settings)" ]' 50 || fail "the settings window did not open again"
+  sleep 1
+  read -r SID SX SY _ <<<"$(settings)"
+  xdotool windowactivate --sync "$SID" 2>/dev/null || xdotool windowfocus --sync "$SID"
+  BEFORE=$(check_order)
+  # The sidebar's check rows are 28 high from 241 below the window's top: drag the first
+  # (Profiles) onto the upper half of the fifth (Disk), so that it lands before it.
+  ROW_X=$((SX + 60))
+  xdotool mousemove $ROW_X $((SY + 241)) mousedown 1
+  for Y in 250 265 280 300 320 335 347; do
+    sleep 0.15
+    xdotool mousemove $ROW_X $((SY + Y))
+  done
+  sleep 0.3
+  xdotool mouseup 1
+  wait_for '[ "$(check_order)" != "$BEFORE" ]' 30 || fail "dragging a check row changed no order"
+  echo "check order dragged: $(check_order)"
+  shot settings-dragged
+  xdotool key ctrl+z
+  wait_for '[ "$(check_order)" = "$BEFORE" ]' 30 || fail "Ctrl+Z did not bring the order back"
+  echo "check order after Ctrl+Z: $(check_order)"
+  xdotool key ctrl+q
+  wait_for '[ -z "$(settings)" ]' 30 || fail "Ctrl+Q did not close the settings window"
 fi
 
 # --- A second launch hands over and leaves ------------------------------------------------------

@@ -6,7 +6,7 @@
 // it.
 
 #include "app/panel/logic/MainPanelModel.h"
-#include "app/shell/AppViewModel.h"
+#include "app/shell/viewmodel/AppViewModel.h"
 
 namespace zorvan::panel {
 

@@ -3,7 +3,7 @@
 #include <QStringList>
 #include <chrono>
 
-#include "app/shell/QtText.h"
+#include "app/shell/text/QtText.h"
 
 namespace zorvan::panel {
 
@@ -54,6 +54,13 @@ void ChangeListModel::refresh() {
 
 int ChangeListModel::firstChangeRow() const {
   return 1 + (m_expanded ? 1 : 0) + (m_changes.empty() ? 1 : 0);
+}
+
+int ChangeListModel::rowOfChange(std::int64_t id) const {
+  for (std::size_t index = 0; index < m_changes.size(); ++index) {
+    if (m_changes[index]->id == id) return firstChangeRow() + static_cast<int>(index);
+  }
+  return -1;
 }
 
 ChangeListModel::Item ChangeListModel::itemAt(int row) const {

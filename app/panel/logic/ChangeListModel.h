@@ -58,6 +58,8 @@ class ChangeListModel final : public QAbstractListModel {
   const ChangeRowContent& contentAt(int row) const;
   // The row of the first change.
   int firstChangeRow() const;
+  // The row of the change with that id; -1 when the period does not hold it.
+  int rowOfChange(std::int64_t id) const;
 
   int rowCount(const QModelIndex& parent = QModelIndex()) const override;
   QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;

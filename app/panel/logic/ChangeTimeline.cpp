@@ -4,7 +4,7 @@
 #include <array>
 
 #include "app/panel/logic/DetailFacts.h"
-#include "app/shell/QtText.h"
+#include "app/shell/text/QtText.h"
 
 namespace zorvan::panel {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <QStringList>
 
-#include "app/shell/QtText.h"
+#include "app/shell/text/QtText.h"
 
 namespace zorvan::panel {
 namespace {

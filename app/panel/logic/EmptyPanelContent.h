@@ -9,7 +9,7 @@
 namespace zorvan::panel {
 
 struct EmptyPanelContent {
-  QString icon;  // a symbol name (app/shell/symbols)
+  QString icon;  // a symbol name (app/shell/icons)
   QString title;
   std::optional<QString> note;
 

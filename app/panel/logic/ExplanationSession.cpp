@@ -2,7 +2,7 @@
 
 #include <QTextBoundaryFinder>
 
-#include "app/shell/QtText.h"
+#include "app/shell/text/QtText.h"
 
 namespace zorvan::panel {
 

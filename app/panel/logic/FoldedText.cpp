@@ -3,7 +3,7 @@
 #include <QTextBoundaryFinder>
 #include <algorithm>
 
-#include "app/shell/TextMatching.h"
+#include "app/shell/text/TextMatching.h"
 
 namespace zorvan::panel {
 namespace {

@@ -9,7 +9,7 @@
 
 #include "app/panel/logic/PanelTextKeys.h"
 #include "app/panel/logic/UITheme.h"
-#include "app/shell/QtText.h"
+#include "app/shell/text/QtText.h"
 
 namespace zorvan::panel {
 namespace {
@@ -154,6 +154,24 @@ QColor toneColor(StatusTone tone, const QPalette& palette) {
 InspectionCardContent InspectionCardContent::of(const Finding& row, const PanelText& text) {
   return {card::symbolName(row), card::title(row, text), card::subtitle(row, text),
           card::stateLabel(row, text), card::statusColor(row)};
+}
+
+namespace {
+
+QString joinShown(std::initializer_list<QString> parts) {
+  QStringList shown;
+  for (const QString& part : parts) {
+    if (!part.isEmpty()) shown.append(part);
+  }
+  return shown.join(QStringLiteral(" \u00B7 "));
+}
+
+}  // namespace
+
+QString InspectionCardContent::description() const { return joinShown({subtitle, stateLabel}); }
+
+QString InspectionCardContent::spokenText() const {
+  return joinShown({title, subtitle, stateLabel});
 }
 
 }  // namespace zorvan::panel

@@ -51,6 +51,11 @@ struct InspectionCardContent {
   StatusTone tone = StatusTone::secondary;
 
   static InspectionCardContent of(const auditcore::Finding& row, const PanelText& text);
+  // What the card shows besides its title: the subtitle and the state label, each when not
+  // empty, joined by " · ".
+  QString description() const;
+  // The title and the description, joined the same way: all a screen reader needs of a row.
+  QString spokenText() const;
 
   friend bool operator==(const InspectionCardContent&, const InspectionCardContent&) = default;
 };

@@ -152,6 +152,17 @@ SurfaceStyle InspectionCardPainter::surfaceStyle(CardVariant variant, bool hover
       .style(palette);
 }
 
+void InspectionCardPainter::paintFocus(QPainter& painter, const QRectF& rect,
+                                       const QPalette& palette) {
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(QPen(palette.color(QPalette::Highlight), 1.5));
+  painter.setBrush(Qt::NoBrush);
+  painter.drawPath(
+      continuousRoundedRect(rect.adjusted(0.75, 0.75, -0.75, -0.75), kCornerRadius - 0.75));
+  painter.restore();
+}
+
 void InspectionCardPainter::paint(QPainter& painter, const QRectF& rect,
                                   const InspectionCardContent& content, CardVariant variant,
                                   bool hovered, const QPalette& palette, bool withShadow) {

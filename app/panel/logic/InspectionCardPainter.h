@@ -28,7 +28,7 @@
 
 #include "app/panel/logic/GlassSurface.h"
 #include "app/panel/logic/InspectionCardModel.h"
-#include "app/shell/symbols/Symbols.h"
+#include "app/shell/icons/Symbols.h"
 
 class QPainter;
 
@@ -83,6 +83,9 @@ class InspectionCardPainter {
   // false (a widget cannot paint outside itself; its parent paints the shadow then).
   void paint(QPainter& painter, const QRectF& rect, const InspectionCardContent& content,
              CardVariant variant, bool hovered, const QPalette& palette, bool withShadow = true);
+  // The keyboard focus of a list card in `rect`: a 1.5 px border in the highlight colour along
+  // the card's edge, without a fill.
+  static void paintFocus(QPainter& painter, const QRectF& rect, const QPalette& palette);
 
  private:
   shell::SymbolCache m_symbols;

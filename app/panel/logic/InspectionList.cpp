@@ -8,8 +8,8 @@
 
 #include "app/panel/logic/FoldedText.h"
 #include "app/panel/logic/PanelTextKeys.h"
-#include "app/shell/Provider.h"
-#include "app/shell/QtText.h"
+#include "app/shell/preferences/Provider.h"
+#include "app/shell/text/QtText.h"
 
 namespace zorvan::panel {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <QLocale>
 
-#include "app/shell/QtText.h"
+#include "app/shell/text/QtText.h"
 
 namespace zorvan::panel {
 
@@ -60,10 +60,17 @@ QVariant InspectionListItems::data(const QModelIndex& index, int role) const {
   const ListItem& shown = item(index.row());
   switch (role) {
     case Qt::DisplayRole:
-    case Qt::AccessibleTextRole:
       if (shown.kind == ItemKind::card) return shown.card.title;
       if (shown.kind == ItemKind::header) return shown.text + u' ' + shown.count;
       return shown.text;
+    case Qt::AccessibleTextRole:
+      if (shown.kind == ItemKind::card) return shown.card.spokenText();
+      if (shown.kind == ItemKind::header) return shown.text + u' ' + shown.count;
+      return shown.text;
+    case Qt::ToolTipRole:
+      if (shown.kind != ItemKind::card) return {};
+      return shown.card.subtitle.isEmpty() ? shown.card.title
+                                           : shown.card.title + u'\n' + shown.card.subtitle;
     case kKindRole:
       return static_cast<int>(shown.kind);
     default:

@@ -6,8 +6,11 @@
 // link where offered and this system has the pane) and its cards, then the empty panel.
 //
 // Items point into the InspectionRows' snapshot passed to setContent(), which must stay alive
-// until the next setContent(). Qt::DisplayRole and Qt::AccessibleTextRole give an item's text (a
-// card's title, a header's title and count); kKindRole its ItemKind. Main thread only.
+// until the next setContent(). Qt::DisplayRole gives an item's text (a card's title, a header's
+// title and count); Qt::AccessibleTextRole the same, except that a card says what it shows in full
+// (InspectionCardContent::spokenText()); Qt::ToolTipRole a card's whole title and, on the next
+// line, its whole subtitle, as plain text (the list cuts both to fit); kKindRole its ItemKind.
+// Main thread only.
 
 #include <QAbstractListModel>
 #include <QString>

@@ -5,7 +5,7 @@
 #include <numeric>
 #include <utility>
 
-#include "app/shell/QtText.h"
+#include "app/shell/text/QtText.h"
 
 namespace zorvan::panel {
 namespace {

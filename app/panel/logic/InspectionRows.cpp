@@ -5,8 +5,8 @@
 
 #include "app/panel/logic/InspectionOrder.h"
 #include "app/panel/logic/PanelTextKeys.h"
-#include "app/shell/QtText.h"
-#include "app/shell/TextMatching.h"
+#include "app/shell/text/QtText.h"
+#include "app/shell/text/TextMatching.h"
 
 namespace zorvan::panel {
 namespace {

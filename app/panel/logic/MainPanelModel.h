@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "app/panel/logic/PanelModel.h"
-#include "app/shell/ProviderSettingsStore.h"
+#include "app/shell/preferences/ProviderSettingsStore.h"
 
 namespace zorvan::panel {
 

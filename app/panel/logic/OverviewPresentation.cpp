@@ -1,6 +1,9 @@
 #include "app/panel/logic/OverviewPresentation.h"
 
+#include <algorithm>
 #include <array>
+
+#include "app/panel/logic/UITheme.h"
 
 namespace zorvan::panel {
 
@@ -154,6 +157,50 @@ std::optional<SecurityCard> securityCard(const auditcore::ManagementOverview& su
                          QStringLiteral("extensions")});
   }
   return card;
+}
+
+QColor overviewColor(OverviewTone tone, const QPalette& palette) {
+  switch (tone) {
+    case OverviewTone::primary:
+      return palette.color(QPalette::WindowText);
+    case OverviewTone::secondary:
+      return UITheme::foreground(palette, UITheme::Foreground::secondary);
+    case OverviewTone::accent:
+      return UITheme::accent(palette);
+    case OverviewTone::green:
+      return UITheme::green(palette);
+    case OverviewTone::orange:
+      return UITheme::orange(palette);
+  }
+  return palette.color(QPalette::WindowText);
+}
+
+OverviewContent OverviewContent::of(const auditcore::Snapshot& snapshot, bool failure,
+                                    const QStringList& enabled, const PanelText& text) {
+  const auditcore::ManagementOverview summary(snapshot);
+  const bool awaiting = awaitingFirstResult(snapshot, failure);
+  OverviewContent content;
+  content.enrollment = enrollmentPresentation(summary.enrolled(), awaiting);
+  content.identity = identityRows(summary, content.enrollment.body, text);
+  content.tiles = metricTiles(summary, enabled, text);
+  content.security = securityCard(summary, enabled, awaiting, text);
+  return content;
+}
+
+bool sameOverviewShape(const OverviewContent& a, const OverviewContent& b) {
+  const auto sameNames = [](const auto& left, const auto& right, auto name) {
+    return std::equal(left.begin(), left.end(), right.begin(), right.end(),
+                      [&](const auto& x, const auto& y) { return name(x) == name(y); });
+  };
+  const auto objectName = [](const auto& item) { return item.objectName; };
+  if (a.enrollment.body != b.enrollment.body ||
+      a.enrollment.icon.has_value() != b.enrollment.icon.has_value() ||
+      !sameNames(a.identity, b.identity, objectName) || !sameNames(a.tiles, b.tiles, objectName) ||
+      a.security.has_value() != b.security.has_value()) {
+    return false;
+  }
+  return !a.security || (a.security->seeAll == b.security->seeAll &&
+                         sameNames(a.security->rows, b.security->rows, objectName));
 }
 
 }  // namespace zorvan::panel

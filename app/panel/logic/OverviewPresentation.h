@@ -18,8 +18,14 @@
 //    the display label of the disk state, with the green dot for "yes"; escrow is orange when
 //    "configured".
 //
+// OverviewContent gathers all of it; two contents have the same shape when they need the same
+// widgets (sameOverviewShape()), so the view updates what it shows in place and builds its page
+// anew only when the shape changes.
+//
 // Pure functions; MetricHover is a small value.
 
+#include <QColor>
+#include <QPalette>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -94,6 +100,25 @@ std::vector<MetricTile> metricTiles(const auditcore::ManagementOverview& summary
 std::optional<SecurityCard> securityCard(const auditcore::ManagementOverview& summary,
                                          const QStringList& enabled, bool awaiting,
                                          const PanelText& text);
+
+// The tone's colour in `palette`.
+QColor overviewColor(OverviewTone tone, const QPalette& palette);
+
+// Everything the overview shows for a snapshot, the failure flag and the shown checks.
+struct OverviewContent {
+  EnrollmentPresentation enrollment;
+  std::vector<IdentityRow> identity;
+  std::vector<MetricTile> tiles;
+  std::optional<SecurityCard> security;
+
+  static OverviewContent of(const auditcore::Snapshot& snapshot, bool failure,
+                            const QStringList& enabled, const PanelText& text);
+};
+
+// Whether two contents need the same widgets: the same body, an icon in both or in neither, the
+// same identity rows, tiles and security rows by name, and the security card and its "seeAll" link
+// in both or in neither. Texts, numbers, tones, icons and the dot may differ.
+bool sameOverviewShape(const OverviewContent& a, const OverviewContent& b);
 
 // The tile under the pointer. Leaving a tile clears only that tile, so moving straight from one
 // tile to the next keeps the new one whatever order the two events arrive in.

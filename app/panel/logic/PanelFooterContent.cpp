@@ -6,7 +6,7 @@
 
 #include <chrono>
 
-#include "app/shell/SettingsStrings.h"
+#include "app/shell/text/SettingsStrings.h"
 
 namespace zorvan::panel {
 

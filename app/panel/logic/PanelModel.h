@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "app/shell/SavePanel.h"
+#include "app/shell/viewmodel/SavePanel.h"
 #include "auditcore/Change.h"
 #include "auditcore/Snapshot.h"
 

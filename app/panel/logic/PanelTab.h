@@ -17,8 +17,8 @@
 #include <string_view>
 #include <vector>
 
-#include "app/shell/Provider.h"
-#include "app/shell/ProviderSettingsStore.h"
+#include "app/shell/preferences/Provider.h"
+#include "app/shell/preferences/ProviderSettingsStore.h"
 
 namespace zorvan::panel {
 

@@ -1,8 +1,8 @@
 #include "app/panel/logic/PanelText.h"
 
-#include "app/shell/DisplayLabels.h"
-#include "app/shell/LocalizationManager.h"
-#include "app/shell/QtText.h"
+#include "app/shell/managers/LocalizationManager.h"
+#include "app/shell/text/DisplayLabels.h"
+#include "app/shell/text/QtText.h"
 
 namespace zorvan::panel {
 

@@ -1,6 +1,6 @@
 #include "app/panel/logic/TrustedPage.h"
 
-#include "app/shell/QtText.h"
+#include "app/shell/text/QtText.h"
 #include "contracts/Product.h"
 
 namespace zorvan::panel {

@@ -3,7 +3,7 @@
 #include <QFontDatabase>
 #include <QGuiApplication>
 
-#include "app/shell/AppearancePalettes.h"
+#include "app/shell/managers/AppearancePalettes.h"
 
 namespace zorvan::panel::UITheme {
 namespace {

@@ -20,7 +20,7 @@
 #include <QFont>
 #include <QPalette>
 
-#include "app/shell/TextStyles.h"
+#include "app/shell/text/TextStyles.h"
 
 namespace zorvan::panel::UITheme {
 

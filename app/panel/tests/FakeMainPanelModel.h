@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/panel/logic/MainPanelModel.h"
-#include "app/shell/MemoryPreferences.h"
+#include "app/shell/testing/MemoryPreferences.h"
 
 namespace zorvan::panel::testing {
 

@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "app/panel/tests/PanelTestSupport.h"
-#include "app/shell/AppearancePalettes.h"
+#include "app/shell/managers/AppearancePalettes.h"
 
 #ifdef ZORVAN_PANEL_WIDGET_TESTS
 #include <QApplication>

@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "app/shell/UrlOpener.h"
+#include "app/shell/viewmodel/UrlOpener.h"
 
 namespace zorvan::settings {
 

@@ -2,9 +2,9 @@
 
 #include <QDateTime>
 
-#include "app/shell/Placeholders.h"
-#include "app/shell/QtText.h"
-#include "app/shell/SettingsStrings.h"
+#include "app/shell/text/Placeholders.h"
+#include "app/shell/text/QtText.h"
+#include "app/shell/text/SettingsStrings.h"
 
 namespace zorvan::settings {
 

@@ -24,7 +24,7 @@
 #include <optional>
 #include <string_view>
 
-#include "app/shell/NativeUpdateController.h"
+#include "app/shell/installation/NativeUpdateController.h"
 #include "app/shell/platform/LoginItemService.h"
 #include "auditcore/Snapshot.h"
 #include "contracts/AppLanguage.h"

@@ -3,8 +3,8 @@
 #include <array>
 #include <string_view>
 
-#include "app/shell/LocalizationManager.h"
-#include "app/shell/SettingsStrings.h"
+#include "app/shell/managers/LocalizationManager.h"
+#include "app/shell/text/SettingsStrings.h"
 
 namespace zorvan::settings {
 namespace {

@@ -17,7 +17,7 @@
 #include <optional>
 #include <vector>
 
-#include "app/shell/Provider.h"
+#include "app/shell/preferences/Provider.h"
 #include "contracts/AppLanguage.h"
 
 namespace zorvan::settings {

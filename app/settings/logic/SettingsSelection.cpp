@@ -1,6 +1,6 @@
 #include "app/settings/logic/SettingsSelection.h"
 
-#include "app/shell/MainThread.h"
+#include "app/shell/runtime/MainThread.h"
 
 namespace zorvan::settings {
 namespace {

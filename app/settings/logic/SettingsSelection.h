@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "app/settings/logic/SettingsPane.h"
-#include "app/shell/Preferences.h"
+#include "app/shell/preferences/Preferences.h"
 
 namespace zorvan::settings {
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "app/shell/MainThread.h"
-#include "app/shell/SettingsStrings.h"
+#include "app/shell/runtime/MainThread.h"
+#include "app/shell/text/SettingsStrings.h"
 
 namespace zorvan::settings {
 namespace {

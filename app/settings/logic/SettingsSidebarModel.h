@@ -37,8 +37,8 @@
 
 #include "app/settings/logic/SettingsSidebarRows.h"
 #include "app/settings/logic/SidebarScanState.h"
-#include "app/shell/LocalizationManager.h"
-#include "app/shell/ProviderSettingsStore.h"
+#include "app/shell/managers/LocalizationManager.h"
+#include "app/shell/preferences/ProviderSettingsStore.h"
 
 namespace zorvan::settings {
 

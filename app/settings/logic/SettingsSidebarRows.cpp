@@ -3,10 +3,10 @@
 #include <QLocale>
 
 #include "app/settings/logic/PaneRows.h"
-#include "app/shell/Placeholders.h"
-#include "app/shell/QtText.h"
-#include "app/shell/SettingsStrings.h"
-#include "app/shell/TextMatching.h"
+#include "app/shell/text/Placeholders.h"
+#include "app/shell/text/QtText.h"
+#include "app/shell/text/SettingsStrings.h"
+#include "app/shell/text/TextMatching.h"
 #include "contracts/AuditStrings.h"
 
 namespace zorvan::settings {

@@ -32,8 +32,8 @@
 
 #include "app/settings/logic/SettingsPane.h"
 #include "app/settings/logic/SidebarScanState.h"
-#include "app/shell/Provider.h"
-#include "app/shell/ProviderSettingsStore.h"
+#include "app/shell/preferences/Provider.h"
+#include "app/shell/preferences/ProviderSettingsStore.h"
 #include "contracts/AppLanguage.h"
 
 namespace zorvan::settings {

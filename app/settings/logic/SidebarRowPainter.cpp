@@ -7,8 +7,8 @@
 
 #include "app/settings/logic/PainterScale.h"
 #include "app/settings/logic/SettingsIconChip.h"
-#include "app/shell/TextStyles.h"
-#include "app/shell/symbols/Symbols.h"
+#include "app/shell/icons/Symbols.h"
+#include "app/shell/text/TextStyles.h"
 
 namespace zorvan::settings {
 namespace {

@@ -10,7 +10,7 @@
 #include <QObject>
 
 #include "app/settings/logic/Binding.h"
-#include "app/shell/Preferences.h"
+#include "app/shell/preferences/Preferences.h"
 
 namespace zorvan::settings {
 

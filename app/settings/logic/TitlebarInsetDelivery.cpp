@@ -3,7 +3,7 @@
 #include <QCoreApplication>
 #include <QPointer>
 
-#include "app/shell/MainThread.h"
+#include "app/shell/runtime/MainThread.h"
 
 namespace zorvan::settings {
 

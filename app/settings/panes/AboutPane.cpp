@@ -4,8 +4,8 @@
 
 #include "app/settings/logic/PaneLinks.h"
 #include "app/settings/panes/PaneText.h"
-#include "app/shell/AppIcon.h"
-#include "app/shell/LocalizationManager.h"
+#include "app/shell/icons/AppIcon.h"
+#include "app/shell/managers/LocalizationManager.h"
 #include "contracts/Product.h"
 
 namespace zorvan::settings {

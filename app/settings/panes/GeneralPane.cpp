@@ -6,10 +6,10 @@
 #include "app/settings/SettingsMenuPicker.h"
 #include "app/settings/SettingsSegmentedControl.h"
 #include "app/settings/panes/PaneText.h"
-#include "app/shell/AppViewModel.h"
-#include "app/shell/AppearanceManager.h"
-#include "app/shell/LaunchAtLoginManager.h"
-#include "app/shell/LocalizationManager.h"
+#include "app/shell/installation/LaunchAtLoginManager.h"
+#include "app/shell/managers/AppearanceManager.h"
+#include "app/shell/managers/LocalizationManager.h"
+#include "app/shell/viewmodel/AppViewModel.h"
 
 namespace zorvan::settings {
 namespace {

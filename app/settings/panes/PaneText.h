@@ -6,8 +6,8 @@
 #include <QString>
 #include <string_view>
 
-#include "app/shell/QtText.h"
-#include "app/shell/SettingsStrings.h"
+#include "app/shell/text/QtText.h"
+#include "app/shell/text/SettingsStrings.h"
 #include "contracts/AuditStrings.h"
 
 namespace zorvan::settings {

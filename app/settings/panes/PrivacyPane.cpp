@@ -5,9 +5,9 @@
 #include "app/settings/logic/FolderOpening.h"
 #include "app/settings/logic/PaneLinks.h"
 #include "app/settings/panes/PaneText.h"
-#include "app/shell/AppViewModel.h"
-#include "app/shell/LocalizationManager.h"
-#include "app/shell/symbols/Symbols.h"
+#include "app/shell/icons/Symbols.h"
+#include "app/shell/managers/LocalizationManager.h"
+#include "app/shell/viewmodel/AppViewModel.h"
 #include "contracts/AppLogger.h"
 #include "contracts/Product.h"
 

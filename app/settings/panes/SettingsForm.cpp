@@ -9,7 +9,7 @@
 #include "app/panel/LinkButton.h"
 #include "app/panel/logic/UITheme.h"
 #include "app/settings/logic/PlainText.h"
-#include "app/shell/symbols/Symbols.h"
+#include "app/shell/icons/Symbols.h"
 
 namespace zorvan::settings {
 namespace {

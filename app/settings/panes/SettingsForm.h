@@ -20,8 +20,8 @@
 #include <optional>
 
 #include "app/settings/logic/PaneRows.h"
-#include "app/shell/TextStyles.h"
-#include "app/shell/UrlOpener.h"
+#include "app/shell/text/TextStyles.h"
+#include "app/shell/viewmodel/UrlOpener.h"
 
 namespace zorvan::settings {
 

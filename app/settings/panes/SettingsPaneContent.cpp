@@ -9,7 +9,7 @@
 #include "app/settings/panes/PrivacyPane.h"
 #include "app/settings/panes/SettingsProviderDetailView.h"
 #include "app/settings/panes/UpdatesPane.h"
-#include "app/shell/LocalizationManager.h"
+#include "app/shell/managers/LocalizationManager.h"
 #include "contracts/AuditStrings.h"
 
 namespace zorvan::settings {

@@ -8,10 +8,10 @@
 #include "app/panel/logic/AppViewModelMainPanel.h"
 #include "app/settings/panes/PaneText.h"
 #include "app/settings/panes/SettingsForm.h"
-#include "app/shell/AppViewModel.h"
-#include "app/shell/LocalizationManager.h"
-#include "app/shell/ProviderSettingsStore.h"
-#include "app/shell/UrlOpener.h"
+#include "app/shell/managers/LocalizationManager.h"
+#include "app/shell/preferences/ProviderSettingsStore.h"
+#include "app/shell/viewmodel/AppViewModel.h"
+#include "app/shell/viewmodel/UrlOpener.h"
 #include "contracts/AppLogger.h"
 
 namespace zorvan::settings {

@@ -14,7 +14,7 @@
 #include <QWidget>
 #include <memory>
 
-#include "app/shell/Provider.h"
+#include "app/shell/preferences/Provider.h"
 
 namespace zorvan::panel {
 class AppViewModelMainPanel;

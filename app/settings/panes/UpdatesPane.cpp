@@ -3,10 +3,10 @@
 #include "app/panel/SwitchButton.h"
 #include "app/settings/logic/LongDateText.h"
 #include "app/settings/panes/PaneText.h"
-#include "app/shell/AppViewModel.h"
-#include "app/shell/LocalizationManager.h"
-#include "app/shell/NativeUpdateController.h"
-#include "app/shell/Placeholders.h"
+#include "app/shell/installation/NativeUpdateController.h"
+#include "app/shell/managers/LocalizationManager.h"
+#include "app/shell/text/Placeholders.h"
+#include "app/shell/viewmodel/AppViewModel.h"
 #include "contracts/Product.h"
 
 namespace zorvan::settings {

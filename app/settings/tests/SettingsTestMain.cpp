@@ -11,7 +11,7 @@
 #include <memory>
 
 #include "app/settings/tests/SettingsTestSupport.h"
-#include "app/shell/AppearancePalettes.h"
+#include "app/shell/managers/AppearancePalettes.h"
 
 #ifdef ZORVAN_SETTINGS_WIDGET_TESTS
 #include <QApplication>

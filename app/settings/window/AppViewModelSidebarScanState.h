@@ -9,7 +9,7 @@
 // Main thread only; the model must outlive the adapter.
 
 #include "app/settings/logic/SidebarScanState.h"
-#include "app/shell/AppViewModel.h"
+#include "app/shell/viewmodel/AppViewModel.h"
 
 namespace zorvan::settings {
 

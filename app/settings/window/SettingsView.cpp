@@ -16,10 +16,10 @@
 #include "app/settings/SidebarResizeHandleView.h"
 #include "app/settings/logic/PaneRows.h"
 #include "app/settings/window/SettingsWindow.h"
-#include "app/shell/AppViewModel.h"
-#include "app/shell/Provider.h"
-#include "app/shell/QtText.h"
-#include "app/shell/TextStyles.h"
+#include "app/shell/preferences/Provider.h"
+#include "app/shell/text/QtText.h"
+#include "app/shell/text/TextStyles.h"
+#include "app/shell/viewmodel/AppViewModel.h"
 #include "contracts/AuditStrings.h"
 
 namespace zorvan::settings {
@@ -104,6 +104,7 @@ void SettingsView::build() {
   sidebarLayout->setContentsMargins(0, 0, 0, 0);
   SettingsSidebarOptions options;
   options.appIcon = m_dependencies.sidebarIcon;
+  options.banner.reduceMotion = m_dependencies.reduceMotion;
   m_sidebar = new SettingsSidebarView(m_dependencies.settings, m_dependencies.scan,
                                       m_dependencies.selection, m_dependencies.l10n, &m_undoStack,
                                       std::move(options));
@@ -164,8 +165,6 @@ void SettingsView::build() {
   layout()->addWidget(m_body);
   followSidebarWidth();
   showPane();
-
-  m_undoAction = addSettingsUndoAction(m_undoStack, *this, language);
 }
 
 void SettingsView::rebuild() {
@@ -175,8 +174,6 @@ void SettingsView::rebuild() {
   layout()->removeWidget(m_body);
   m_body->deleteLater();
   m_content = nullptr;
-  removeAction(m_undoAction);
-  delete m_undoAction;
   build();
   if (m_alert != nullptr) m_alert->retranslate(m_dependencies.l10n.language());
 }

@@ -27,8 +27,9 @@
 // confirmReset() shows the reset confirmation (nothing when it is already shown); confirming it
 // calls the view model's clearHistory() once, on the next event-loop turn.
 //
-// The window's Undo command (Ctrl+Z) runs the view's own undo stack, where the sidebar's order
-// changes are registered.
+// The sidebar registers its order changes on the view's undo stack (undoStack()). The view adds
+// no Undo command of its own: the window's one Undo is the application's Edit menu command, which
+// undoes typing in the focused field first and otherwise runs this stack.
 //
 // Main thread only; everything in SettingsViewDependencies must outlive the view.
 
@@ -82,6 +83,9 @@ struct SettingsViewDependencies {
   // The about pane's icon and the privacy pane's log folder; empty: the panes' own defaults.
   std::function<QImage()> appIcon = {};
   std::function<std::filesystem::path()> logFolder = {};
+  // The desktop's reduce-motion setting as it is now, read when the order banner hides; empty:
+  // never reduced.
+  std::function<bool()> reduceMotion = {};
 };
 
 // The title of `pane` in `language`: a check's name from the catalog, else the bare identifier.
@@ -107,6 +111,7 @@ class SettingsView final : public QWidget {
   SettingsResetAlert* resetAlert() const { return m_alert; }
 
   void confirmReset();
+  QUndoStack& undoStack() { return m_undoStack; }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -121,7 +126,6 @@ class SettingsView final : public QWidget {
 
   SettingsViewDependencies m_dependencies;
   QUndoStack m_undoStack;
-  QAction* m_undoAction = nullptr;
   double m_detailTitlebarInset = 0;
   QPointer<SettingsResetAlert> m_alert;
 

@@ -22,7 +22,7 @@
 #include <QString>
 #include <QWidget>
 
-#include "app/shell/Preferences.h"
+#include "app/shell/preferences/Preferences.h"
 
 namespace zorvan::settings {
 

@@ -5,14 +5,14 @@
 #include <QVBoxLayout>
 
 #include "app/settings/window/AppViewModelSidebarScanState.h"
-#include "app/shell/AppIcon.h"
-#include "app/shell/AppViewModel.h"
-#include "app/shell/AppearanceManager.h"
-#include "app/shell/LaunchAtLoginManager.h"
-#include "app/shell/LocalizationManager.h"
-#include "app/shell/NativeUpdateController.h"
-#include "app/shell/Provider.h"
-#include "app/shell/SettingsPreferences.h"
+#include "app/shell/icons/AppIcon.h"
+#include "app/shell/installation/LaunchAtLoginManager.h"
+#include "app/shell/installation/NativeUpdateController.h"
+#include "app/shell/managers/AppearanceManager.h"
+#include "app/shell/managers/LocalizationManager.h"
+#include "app/shell/preferences/Provider.h"
+#include "app/shell/preferences/SettingsPreferences.h"
+#include "app/shell/viewmodel/AppViewModel.h"
 #include "contracts/AppLogger.h"
 
 namespace zorvan::settings {
@@ -26,7 +26,8 @@ QSet<QString> catalogIds() {
 }  // namespace
 
 SettingsWindowController::Dependencies SettingsWindowController::sharedDependencies(
-    shell::AppViewModel& model, shell::UrlOpener& opener, SettingsWindowHost& host) {
+    shell::AppViewModel& model, shell::UrlOpener& opener, SettingsWindowHost& host,
+    std::function<bool()> reduceMotion) {
   return {model,
           shell::userPreferences(),
           shell::LocalizationManager::shared(),
@@ -36,7 +37,8 @@ SettingsWindowController::Dependencies SettingsWindowController::sharedDependenc
           opener,
           shell::AppIcon::shared(),
           contracts::AppLogger::shared(),
-          host};
+          host,
+          std::move(reduceMotion)};
 }
 
 SettingsWindowController::SettingsWindowController(Dependencies dependencies, QObject* parent)
@@ -98,7 +100,8 @@ void SettingsWindowController::attach() {
        .scan = *m_scan,
        .sidebarIcon = [icon = &m_dependencies.icon] { return icon->sidebarIcon(); },
        .appIcon = [icon = &m_dependencies.icon] { return icon->settingsAppIcon(); },
-       .logFolder = [logger = &m_dependencies.logger] { return logger->logDirectory(); }},
+       .logFolder = [logger = &m_dependencies.logger] { return logger->logDirectory(); },
+       .reduceMotion = m_dependencies.reduceMotion},
       m_window.get());
   m_window->layout()->addWidget(m_view);
 

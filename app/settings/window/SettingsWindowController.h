@@ -90,11 +90,14 @@ class SettingsWindowController final : public QObject {
     shell::AppIcon& icon;
     contracts::AppLogger& logger;
     SettingsWindowHost& host;
+    // The desktop's reduce-motion setting as it is now; empty: never reduced.
+    std::function<bool()> reduceMotion = {};
   };
 
   // The application's shared managers, preferences, icon and logger around `model`.
   static Dependencies sharedDependencies(shell::AppViewModel& model, shell::UrlOpener& opener,
-                                         SettingsWindowHost& host);
+                                         SettingsWindowHost& host,
+                                         std::function<bool()> reduceMotion);
 
   explicit SettingsWindowController(Dependencies dependencies, QObject* parent = nullptr);
   ~SettingsWindowController() override;
@@ -108,6 +111,9 @@ class SettingsWindowController final : public QObject {
   SettingsSelection& selection() { return m_selection; }
   // nullptr once the window has closed for good.
   SettingsView* view() const { return m_view; }
+  // The window's undo stack (the check order's changes), for the application's Undo command;
+  // nullptr once the window has closed for good.
+  QUndoStack* undoStack() const { return m_view != nullptr ? &m_view->undoStack() : nullptr; }
 
  private:
   void attach();

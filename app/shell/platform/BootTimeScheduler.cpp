@@ -7,7 +7,7 @@
 #include <QSocketNotifier>
 #include <cstdint>
 
-#include "app/shell/MainThread.h"
+#include "app/shell/runtime/MainThread.h"
 
 namespace zorvan::shell {
 
@@ -19,7 +19,18 @@ struct BootTimeScheduler::Pending {
   std::unique_ptr<QSocketNotifier> notifier;
 };
 
-BootTimeScheduler::BootTimeScheduler(QObject* parent) : QObject(parent) {}
+namespace {
+
+base::UniqueFd bootTimeTimer() {
+  return base::UniqueFd(::timerfd_create(CLOCK_BOOTTIME, TFD_CLOEXEC | TFD_NONBLOCK));
+}
+
+}  // namespace
+
+BootTimeScheduler::BootTimeScheduler(QObject* parent) : BootTimeScheduler(bootTimeTimer, parent) {}
+
+BootTimeScheduler::BootTimeScheduler(TimerSource timers, QObject* parent)
+    : QObject(parent), m_timers(std::move(timers)) {}
 
 BootTimeScheduler::~BootTimeScheduler() {
   for (auto& [id, pending] : m_pending) pending->slot->owner = nullptr;
@@ -34,17 +45,21 @@ Scheduler::TimePoint BootTimeScheduler::now() const {
 
 ScheduledCall BootTimeScheduler::after(Duration delay, std::function<void()> call) {
   assertMainThread();
-  auto slot = std::make_shared<ScheduledCall::Slot>();
-  base::UniqueFd fd(::timerfd_create(CLOCK_BOOTTIME, TFD_CLOEXEC | TFD_NONBLOCK));
-  if (!fd) return ScheduledCall(slot);
+  base::UniqueFd fd = m_timers();
+  // Without a descriptor the periodic loop would stop for good: a wait that misses a sleep is
+  // the lesser harm.
+  if (!fd) return m_fallback.after(delay, std::move(call));
   // A zero it_value would disarm the timer: the shortest wait is one nanosecond.
   const auto ms = std::max<Duration::rep>(delay.count(), 0);
   itimerspec spec{};
   spec.it_value.tv_sec = static_cast<time_t>(ms / 1000);
   spec.it_value.tv_nsec = static_cast<long>((ms % 1000) * 1'000'000);
   if (ms == 0) spec.it_value.tv_nsec = 1;
-  if (::timerfd_settime(fd.get(), 0, &spec, nullptr) != 0) return ScheduledCall(slot);
+  if (::timerfd_settime(fd.get(), 0, &spec, nullptr) != 0) {
+    return m_fallback.after(delay, std::move(call));
+  }
 
+  auto slot = std::make_shared<ScheduledCall::Slot>();
   const std::uint64_t id = m_nextId++;
   auto pending = std::make_unique<Pending>();
   pending->notifier.reset(new QSocketNotifier(fd.get(), QSocketNotifier::Read));

@@ -5,7 +5,7 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 
-#include "app/shell/MainThread.h"
+#include "app/shell/runtime/MainThread.h"
 
 namespace zorvan::shell {
 namespace {

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <set>
 
-#include "app/shell/MainThread.h"
+#include "app/shell/runtime/MainThread.h"
 
 namespace zorvan::shell {
 

@@ -37,8 +37,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "app/shell/FileEventStream.h"
-#include "app/shell/Scheduler.h"
+#include "app/shell/monitors/FileEventStream.h"
+#include "app/shell/monitors/Scheduler.h"
 #include "base/UniqueFd.h"
 
 namespace zorvan::shell {

@@ -9,7 +9,7 @@
 #include <string>
 #include <thread>
 
-#include "app/shell/MainThread.h"
+#include "app/shell/runtime/MainThread.h"
 #include "auditcore/LineReader.h"
 
 namespace zorvan::shell {

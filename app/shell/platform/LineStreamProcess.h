@@ -40,7 +40,7 @@
 #include <string_view>
 #include <system_error>
 
-#include "app/shell/MainThreadMailbox.h"
+#include "app/shell/runtime/MainThreadMailbox.h"
 #include "base/ChildProcess.h"
 #include "base/Result.h"
 #include "base/StreamingProcess.h"

@@ -2,7 +2,7 @@
 
 #include <QMetaObject>
 
-#include "app/shell/MainThread.h"
+#include "app/shell/runtime/MainThread.h"
 #include "contracts/SoftwareRelease.h"
 
 namespace zorvan::shell {

@@ -32,9 +32,9 @@
 #include <optional>
 #include <thread>
 
-#include "app/shell/Preferences.h"
-#include "app/shell/Scheduler.h"
+#include "app/shell/monitors/Scheduler.h"
 #include "app/shell/platform/UpdateFramework.h"
+#include "app/shell/preferences/Preferences.h"
 #include "auditcore/HttpsTransfer.h"
 #include "contracts/Product.h"
 

@@ -3,7 +3,7 @@
 // The system's power transitions the application reacts to: waking from sleep (a "wake" scan) and
 // an announced power-off (every later quit request is honoured). Implementations:
 // LogindPowerEvents (systemd-logind over D-Bus, this folder) and the in-memory MemoryPowerEvents
-// below.
+// (testing/).
 //
 // Signals are emitted on the main thread, from the event loop. Where the system offers no such
 // events (no system bus, no logind) nothing is ever emitted and nothing fails. Main thread only.
@@ -23,17 +23,6 @@ class PowerEvents : public QObject {
   void didWake();
   // The system is about to power off, restart or end the session's machine.
   void willPowerOff();
-};
-
-// The fake for tests: the test announces the transitions.
-class MemoryPowerEvents final : public PowerEvents {
-  Q_OBJECT
-
- public:
-  using PowerEvents::PowerEvents;
-
-  void announceWake() { emit didWake(); }
-  void announcePowerOff() { emit willPowerOff(); }
 };
 
 }  // namespace zorvan::shell

@@ -3,7 +3,7 @@
 // The application-update framework as the update controller drives it: a small seam with the
 // operations and callbacks the controller needs. Implementations: ManifestUpdateFramework (our own
 // Linux layer, this folder: it checks the release manifest and installs nothing) and the in-memory
-// FakeUpdateFramework below.
+// FakeUpdateFramework (testing/).
 //
 // The framework calls its delegate on the main thread, from the event loop, never inside one of
 // the calls below. Main thread only.
@@ -62,32 +62,5 @@ class UpdateFramework {
 // Makes the framework with its delegate, which outlives it. May return null when the framework
 // cannot be made; the updater then counts as not started.
 using UpdateFrameworkFactory = std::function<std::unique_ptr<UpdateFramework>(UpdaterDelegate&)>;
-
-// The fake for tests: records the calls and hands the test the delegate to answer through.
-class FakeUpdateFramework final : public UpdateFramework {
- public:
-  explicit FakeUpdateFramework(UpdaterDelegate& delegate) : m_delegate(delegate) {}
-
-  void setAutomaticallyChecksForUpdates(bool on) override { m_automatic = on; }
-  bool canCheckForUpdates() const override { return m_canCheck; }
-  std::optional<QDateTime> lastUpdateCheckDate() const override { return m_lastCheck; }
-  void startUpdater() override { ++m_starts; }
-  void checkForUpdates() override { ++m_checks; }
-
-  UpdaterDelegate& delegate() { return m_delegate; }
-  std::optional<bool> automatic() const { return m_automatic; }
-  int starts() const { return m_starts; }
-  int checks() const { return m_checks; }
-  void setCanCheck(bool can) { m_canCheck = can; }
-  void setLastCheck(std::optional<QDateTime> when) { m_lastCheck = std::move(when); }
-
- private:
-  UpdaterDelegate& m_delegate;
-  std::optional<bool> m_automatic;
-  bool m_canCheck = true;
-  std::optional<QDateTime> m_lastCheck;
-  int m_starts = 0;
-  int m_checks = 0;
-};
 
 }  // namespace zorvan::shell

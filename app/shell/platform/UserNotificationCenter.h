@@ -2,7 +2,7 @@
 
 // Where the application posts its user notifications: a small seam over the desktop's
 // notification service. Implementations: FreedesktopNotificationCenter (org.freedesktop.
-// Notifications over D-Bus, this folder) and the in-memory MemoryUserNotificationCenter below.
+// Notifications over D-Bus, this folder) and the in-memory MemoryUserNotificationCenter (testing/).
 //
 // Contract, for every implementation:
 //  - requestAuthorization() answers granted, denied or failed; add() answers nothing (delivered)
@@ -16,7 +16,6 @@
 
 #include <QObject>
 #include <QString>
-#include <QVector>
 #include <functional>
 #include <optional>
 
@@ -53,38 +52,6 @@ class UserNotificationCenter : public QObject {
   virtual void requestAuthorization(AuthorizationCompletion completion) = 0;
   // Shows `request`; `completion` (may be empty) hears whether it was handed over.
   virtual void add(const NotificationRequest& request, AddCompletion completion) = 0;
-};
-
-// The fake for tests: records what it is given and answers as told. By default every completion
-// runs on the next turn of the event loop; with holdCompletions(true) they wait for
-// completeHeld(), so a test can act while a request is outstanding.
-class MemoryUserNotificationCenter final : public UserNotificationCenter {
-  Q_OBJECT
-
- public:
-  using UserNotificationCenter::UserNotificationCenter;
-
-  void requestAuthorization(AuthorizationCompletion completion) override;
-  void add(const NotificationRequest& request, AddCompletion completion) override;
-
-  void setAuthorization(NotificationAuthorization answer) { m_authorization = answer; }
-  void setAddFailure(std::optional<NotificationFailure> failure) { m_addFailure = failure; }
-  void holdCompletions(bool hold) { m_hold = hold; }
-  // Runs the held completions in the order their calls came; returns how many ran.
-  int completeHeld();
-
-  const QVector<NotificationRequest>& requests() const { return m_requests; }
-  int authorizationRequests() const { return m_authorizationRequests; }
-
- private:
-  void complete(std::function<void()> work);
-
-  NotificationAuthorization m_authorization = NotificationAuthorization::granted;
-  std::optional<NotificationFailure> m_addFailure;
-  bool m_hold = false;
-  QVector<std::function<void()>> m_held;
-  QVector<NotificationRequest> m_requests;
-  int m_authorizationRequests = 0;
 };
 
 }  // namespace zorvan::shell

@@ -7,8 +7,8 @@
 #include <map>
 #include <sstream>
 
-#include "app/shell/ApplicationBundle.h"
-#include "app/shell/SettingsPreferences.h"
+#include "app/shell/installation/ApplicationBundle.h"
+#include "app/shell/preferences/SettingsPreferences.h"
 #include "base/Files.h"
 #include "contracts/UserHome.h"
 

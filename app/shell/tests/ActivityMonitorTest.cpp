@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "app/shell/ActivityMonitor.h"
-#include "app/shell/FakeScheduler.h"
+#include "app/shell/monitors/ActivityMonitor.h"
+#include "app/shell/testing/FakeScheduler.h"
 #include "app/shell/tests/MonitorTestSupport.h"
 
 namespace zorvan::shell {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/shell/AppIcon.h"
+#include "app/shell/icons/AppIcon.h"
 #include "base/testing/TempFolder.h"
 
 namespace zorvan::shell {

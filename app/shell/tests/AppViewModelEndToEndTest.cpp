@@ -7,10 +7,10 @@
 
 #include <fstream>
 
-#include "app/shell/AuditServiceBackend.h"
 #include "app/shell/platform/BootTimeScheduler.h"
 #include "app/shell/platform/InotifyEventStream.h"
 #include "app/shell/tests/ViewModelTestSupport.h"
+#include "app/shell/viewmodel/AuditServiceBackend.h"
 #include "base/testing/ProcessChecks.h"
 #include "base/testing/TempFolder.h"
 

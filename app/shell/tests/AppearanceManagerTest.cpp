@@ -3,8 +3,9 @@
 #include <QGuiApplication>
 #include <memory>
 
-#include "app/shell/AppearanceManager.h"
-#include "app/shell/MemoryPreferences.h"
+#include "app/shell/managers/AppearanceManager.h"
+#include "app/shell/testing/MemoryColorSchemeSource.h"
+#include "app/shell/testing/MemoryPreferences.h"
 #include "app/shell/tests/TestMain.h"
 
 namespace zorvan::shell {

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
+#include <sys/timerfd.h>
+#include <time.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -38,7 +41,13 @@ TEST(BootTimeSchedulerTest, CallsRunOnceNoEarlierThanTheirDelayUnlessCancelledOr
 
   ASSERT_TRUE(testing::waitUntil([&] { return ran.size() == 3; }));
   testing::spin(milliseconds(50));
-  EXPECT_EQ(ran, (std::vector<std::string>{"first", "chained", "kept"}));
+  // A busy machine may hand the loop several expired timers at once, in any order: only what
+  // follows from the calls themselves is fixed ("chained" exists only once "first" ran).
+  std::vector<std::string> sorted = ran;
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(sorted, (std::vector<std::string>{"chained", "first", "kept"}));
+  EXPECT_LT(std::find(ran.begin(), ran.end(), "first"),
+            std::find(ran.begin(), ran.end(), "chained"));
   EXPECT_FALSE(kept.pending());
   EXPECT_GE(ranAt - start, milliseconds(30));
 }
@@ -51,6 +60,42 @@ TEST(BootTimeSchedulerTest, AHandleMayOutliveItsScheduler) {
   }
   EXPECT_FALSE(call.pending());
   testing::spin(milliseconds(30));
+}
+
+// Out of descriptors for one wait: that wait still ends, on the monotonic clock, and the next one
+// asks for a boot-time timer again and gets it.
+TEST(BootTimeSchedulerTest, AWaitWithoutATimerDescriptorStillRunsAndTheNextTriesAgain) {
+  int asked = 0;
+  bool exhausted = true;
+  BootTimeScheduler scheduler([&] {
+    ++asked;
+    if (exhausted) return base::UniqueFd();
+    return base::UniqueFd(::timerfd_create(CLOCK_BOOTTIME, TFD_CLOEXEC | TFD_NONBLOCK));
+  });
+  std::vector<std::string> ran;
+  const auto start = scheduler.now();
+  Scheduler::TimePoint ranAt{};
+  ScheduledCall withoutTimer = scheduler.after(milliseconds(30), [&] {
+    ran.push_back("without timer");
+    ranAt = scheduler.now();
+  });
+  {
+    ScheduledCall dropped = scheduler.after(milliseconds(5), [&] { ran.push_back("dropped"); });
+  }
+  EXPECT_TRUE(withoutTimer.pending());
+  EXPECT_EQ(asked, 2);
+  ASSERT_TRUE(testing::waitUntil([&] { return !ran.empty(); }));
+  EXPECT_EQ(ran, std::vector<std::string>{"without timer"});
+  EXPECT_GE(ranAt - start, milliseconds(30));
+  EXPECT_FALSE(withoutTimer.pending());
+
+  exhausted = false;
+  ScheduledCall withTimer = scheduler.after(milliseconds(5), [&] { ran.push_back("with timer"); });
+  EXPECT_EQ(asked, 3);
+  ASSERT_TRUE(testing::waitUntil([&] { return ran.size() == 2; }));
+  EXPECT_EQ(ran.back(), "with timer");
+  testing::spin(milliseconds(30));
+  EXPECT_EQ(ran.size(), 2u);
 }
 
 }  // namespace

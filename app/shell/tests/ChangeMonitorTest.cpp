@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "app/shell/ChangeMonitor.h"
-#include "app/shell/FakeScheduler.h"
-#include "app/shell/MemoryFileEventStreams.h"
+#include "app/shell/monitors/ChangeMonitor.h"
 #include "app/shell/platform/InotifyEventStream.h"
+#include "app/shell/testing/FakeScheduler.h"
+#include "app/shell/testing/MemoryFileEventStreams.h"
 #include "app/shell/tests/MonitorTestSupport.h"
 
 namespace zorvan::shell {

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "app/shell/DisplayLabels.h"
-#include "app/shell/LocalizationManager.h"
+#include "app/shell/managers/LocalizationManager.h"
 #include "app/shell/tests/TestMain.h"
+#include "app/shell/text/DisplayLabels.h"
 
 namespace zorvan::shell {
 namespace {

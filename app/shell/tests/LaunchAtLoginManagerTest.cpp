@@ -5,8 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "app/shell/LaunchAtLoginManager.h"
-#include "app/shell/MemoryPreferences.h"
+#include "app/shell/installation/LaunchAtLoginManager.h"
+#include "app/shell/testing/MemoryLoginItemService.h"
+#include "app/shell/testing/MemoryPreferences.h"
 #include "app/shell/tests/MonitorTestSupport.h"
 
 namespace zorvan::shell {

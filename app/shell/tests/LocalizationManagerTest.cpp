@@ -2,8 +2,8 @@
 
 #include <map>
 
-#include "app/shell/LocalizationManager.h"
-#include "app/shell/MemoryPreferences.h"
+#include "app/shell/managers/LocalizationManager.h"
+#include "app/shell/testing/MemoryPreferences.h"
 #include "app/shell/tests/TestMain.h"
 
 namespace zorvan::shell {

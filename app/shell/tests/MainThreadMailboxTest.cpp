@@ -4,7 +4,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/shell/MainThreadMailbox.h"
+#include "app/shell/runtime/MainThreadMailbox.h"
 #include "app/shell/tests/MonitorTestSupport.h"
 
 namespace zorvan::shell {

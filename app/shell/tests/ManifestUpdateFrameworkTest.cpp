@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "app/shell/FakeScheduler.h"
-#include "app/shell/MemoryPreferences.h"
 #include "app/shell/platform/ManifestUpdateFramework.h"
+#include "app/shell/testing/FakeScheduler.h"
+#include "app/shell/testing/MemoryPreferences.h"
 #include "app/shell/tests/MonitorTestSupport.h"
 #include "auditcore/tests/TestCertificates.h"
 #include "auditcore/tests/TlsTestServer.h"

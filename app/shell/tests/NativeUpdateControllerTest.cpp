@@ -1,7 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "app/shell/MemoryPreferences.h"
-#include "app/shell/NativeUpdateController.h"
+#include "app/shell/installation/NativeUpdateController.h"
+#include "app/shell/testing/FakeUpdateFramework.h"
+#include "app/shell/testing/MemoryPreferences.h"
 #include "app/shell/tests/MonitorTestSupport.h"
 
 namespace zorvan::shell {

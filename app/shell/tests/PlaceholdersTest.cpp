@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "app/shell/Placeholders.h"
 #include "app/shell/tests/TestMain.h"
+#include "app/shell/text/Placeholders.h"
 
 namespace zorvan::shell {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <QUndoStack>
 
-#include "app/shell/MemoryPreferences.h"
-#include "app/shell/ProviderSettingsStore.h"
+#include "app/shell/preferences/ProviderSettingsStore.h"
+#include "app/shell/testing/MemoryPreferences.h"
 #include "app/shell/tests/TestMain.h"
 
 namespace zorvan::shell {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "app/shell/LocalizationManager.h"
-#include "app/shell/Provider.h"
+#include "app/shell/managers/LocalizationManager.h"
+#include "app/shell/preferences/Provider.h"
 #include "app/shell/tests/TestMain.h"
 
 namespace zorvan::shell {

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "app/shell/FakeScheduler.h"
-#include "app/shell/Scheduler.h"
+#include "app/shell/monitors/Scheduler.h"
+#include "app/shell/testing/FakeScheduler.h"
 #include "app/shell/tests/MonitorTestSupport.h"
 
 namespace zorvan::shell {

@@ -8,7 +8,7 @@
 #include <QTemporaryDir>
 #include <functional>
 
-#include "app/shell/SettingsPreferences.h"
+#include "app/shell/preferences/SettingsPreferences.h"
 #include "app/shell/tests/TestMain.h"
 
 namespace zorvan::shell {

@@ -2,10 +2,10 @@
 
 #include <set>
 
-#include "app/shell/LocalizationManager.h"
-#include "app/shell/QtText.h"
-#include "app/shell/SettingsStrings.h"
+#include "app/shell/managers/LocalizationManager.h"
 #include "app/shell/tests/TestMain.h"
+#include "app/shell/text/QtText.h"
+#include "app/shell/text/SettingsStrings.h"
 
 namespace zorvan::shell {
 namespace {

@@ -3,10 +3,10 @@
 #include <QString>
 #include <string>
 
-#include "app/shell/Provider.h"
-#include "app/shell/QtText.h"
-#include "app/shell/symbols/Symbols.h"
+#include "app/shell/icons/Symbols.h"
+#include "app/shell/preferences/Provider.h"
 #include "app/shell/tests/TestMain.h"
+#include "app/shell/text/QtText.h"
 #include "contracts/AppearanceMode.h"
 
 namespace zorvan::shell {

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "app/shell/TextMatching.h"
 #include "app/shell/tests/TestMain.h"
+#include "app/shell/text/TextMatching.h"
 
 namespace zorvan::shell {
 namespace {

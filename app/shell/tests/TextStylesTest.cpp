@@ -2,8 +2,8 @@
 
 #include <QFont>
 
-#include "app/shell/TextStyles.h"
 #include "app/shell/tests/TestMain.h"
+#include "app/shell/text/TextStyles.h"
 
 namespace zorvan::shell {
 namespace {

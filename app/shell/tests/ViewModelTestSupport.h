@@ -13,12 +13,17 @@
 #include <string>
 #include <vector>
 
-#include "app/shell/AppViewModel.h"
-#include "app/shell/FakeScanBackend.h"
-#include "app/shell/FakeScheduler.h"
-#include "app/shell/MemoryFileEventStreams.h"
-#include "app/shell/MemoryPreferences.h"
+#include "app/shell/testing/FakeScanBackend.h"
+#include "app/shell/testing/FakeScheduler.h"
+#include "app/shell/testing/MemoryErrorPresenter.h"
+#include "app/shell/testing/MemoryFileEventStreams.h"
+#include "app/shell/testing/MemoryPowerEvents.h"
+#include "app/shell/testing/MemoryPreferences.h"
+#include "app/shell/testing/MemorySavePanel.h"
+#include "app/shell/testing/MemoryUrlOpener.h"
+#include "app/shell/testing/MemoryUserNotificationCenter.h"
 #include "app/shell/tests/MonitorTestSupport.h"
+#include "app/shell/viewmodel/AppViewModel.h"
 
 namespace zorvan::shell::testing {
 

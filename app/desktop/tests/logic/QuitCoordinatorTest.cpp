@@ -64,6 +64,21 @@ std::vector<std::string> loggedEvents(contracts::AppLogger& logger,
   return events;
 }
 
+// A coordinator over an event log, a quit flag and a host of its own, for one case of a table.
+struct Rig {
+  Rig() {
+    host.logAtStop = [this] { return events(); };
+  }
+  std::vector<std::string> events() { return desktop::loggedEvents(logger, folder.path()); }
+
+  zorvan::testing::TempFolder folder;
+  contracts::AppLogger logger{folder.path()};
+  shell::QuitFlag flag;
+  std::vector<int> exits;
+  QuitCoordinator coordinator{logger, flag, [this](int status) { exits.push_back(status); }};
+  FakeHost host;
+};
+
 class QuitCoordinatorTest : public ::testing::Test {
  protected:
   std::vector<std::string> loggedEvents() {
@@ -126,25 +141,48 @@ TEST_F(QuitCoordinatorTest, TheMenuFlagOrAPowerOffHonoursAnyRequest) {
       {true, false, false, {"app.quit_request menu=1"}},
   };
   for (const Case& c : cases) {
-    zorvan::testing::TempFolder folder;
-    contracts::AppLogger logger(folder.path());
-    shell::QuitFlag flag;
-    std::vector<int> exits;
-    QuitCoordinator coordinator(logger, flag, [&](int status) { exits.push_back(status); });
-    FakeHost host;
-    host.logAtStop = [&] { return desktop::loggedEvents(logger, folder.path()); };
-    if (c.host) coordinator.setHost(&host);
-    if (c.menu) flag.set();
-    if (c.powerOff) coordinator.powerOffAnnounced();
+    Rig rig;
+    if (c.host) rig.coordinator.setHost(&rig.host);
+    if (c.menu) rig.flag.set();
+    if (c.powerOff) rig.coordinator.powerOffAnnounced();
     sendQuitEvent();
     QCoreApplication::processEvents();  // the request
     QCoreApplication::processEvents();  // the stop it queued
-    EXPECT_EQ(exits, std::vector<int>{0}) << c.menu << c.powerOff << c.host;
-    EXPECT_EQ(desktop::loggedEvents(logger, folder.path()), c.events)
-        << c.menu << c.powerOff << c.host;
-    const std::string log = zorvan::testing::readFile(folder / "events.log");
+    EXPECT_EQ(rig.exits, std::vector<int>{0}) << c.menu << c.powerOff << c.host;
+    EXPECT_EQ(rig.events(), c.events) << c.menu << c.powerOff << c.host;
+    const std::string log = zorvan::testing::readFile(rig.folder / "events.log");
     EXPECT_EQ(log.find("\"app.stop\"") != std::string::npos, c.host);
     EXPECT_NE(log.find(std::string("\"menu\":") + (c.menu ? "1" : "0")), std::string::npos);
+  }
+}
+
+// An X11 session manager ends the session with a commit-data request and then "die", which Qt
+// delivers as a QEvent::Quit sent at once: that quit is a log-out. Without the request, a quit
+// stays a request without a reason.
+TEST(QuitCoordinatorSessionTest, AQuitAfterTheSessionManagersCommitRequestIsALogOut) {
+  struct Case {
+    const char* what;
+    bool commitRequested;
+    std::vector<std::string> calls;
+    std::vector<int> exits;
+    std::vector<std::string> events;
+  };
+  const std::vector<Case> cases = {
+      {"a quit alone", false, {"closeSettingsWindow"}, {}, {"app.quit_request menu=0"}},
+      {"commit data, then quit", true, {"stopModel"}, {0}, {"app.quit_request menu=0", "app.stop"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Rig rig;
+    rig.host.settingsOpen = true;
+    rig.coordinator.setHost(&rig.host);
+    if (c.commitRequested) rig.coordinator.sessionCommitRequested();
+    QEvent quit(QEvent::Quit);
+    QCoreApplication::sendEvent(QCoreApplication::instance(), &quit);
+    QCoreApplication::processEvents();  // the stop, when one was queued
+    EXPECT_EQ(rig.host.calls, c.calls);
+    EXPECT_EQ(rig.exits, c.exits);
+    EXPECT_EQ(rig.events(), c.events);
   }
 }
 

@@ -5,12 +5,15 @@
 #include <QImage>
 #include <QPainter>
 #include <QPalette>
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <string>
 #include <vector>
 
 #include "app/desktop/CoalescedCall.h"
 #include "app/desktop/TrayIcon.h"
+#include "app/shell/icons/Symbols.h"
 #include "app/shell/tests/TestMain.h"
 
 namespace zorvan::desktop {
@@ -131,6 +134,106 @@ TEST(TrayIcon, DrawingsAreSavedForALook) {
   const QDir artifacts(QStringLiteral(ZORVAN_ARTIFACTS_DIR));
   ASSERT_TRUE(artifacts.mkpath(QStringLiteral(".")));
   EXPECT_TRUE(sheet.save(artifacts.filePath(QStringLiteral("tray-icons.png"))));
+}
+
+// WCAG's relative luminance of an opaque colour, and the contrast ratio of two (1 to 21).
+double luminance(const QColor& colour) {
+  const auto linear = [](double channel) {
+    return channel <= 0.04045 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * linear(colour.redF()) + 0.7152 * linear(colour.greenF()) +
+         0.0722 * linear(colour.blueF());
+}
+
+double contrast(const QColor& a, const QColor& b) {
+  const double la = luminance(a);
+  const double lb = luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QImage composited(const QImage& icon, const QColor& background) {
+  QImage image(icon.size(), QImage::Format_RGB32);
+  image.fill(background);
+  QPainter painter(&image);
+  painter.drawImage(QPoint(0, 0), icon);
+  return image;
+}
+
+// The share of the shield's edge that can be made out on `background`. The edge: the pixels along
+// both borders of the outline's stroke (in `stroke`, the bare symbol: covered at least half, next
+// to a pixel that is not). Each counts when it or one of its eight neighbours in `drawn` stands
+// out from the background by a contrast of 3 or more (the least that shapes need to be seen).
+double legibleShare(const QImage& stroke, const QImage& drawn, const QColor& background) {
+  const QImage shown = composited(drawn, background);
+  const auto covered = [&](int x, int y) {
+    return stroke.rect().contains(x, y) && stroke.pixelColor(x, y).alpha() >= 128;
+  };
+  int edge = 0;
+  int legible = 0;
+  for (int y = 0; y < stroke.height(); ++y) {
+    for (int x = 0; x < stroke.width(); ++x) {
+      if (!covered(x, y)) continue;
+      bool border = false;
+      for (int dy = -1; dy <= 1; ++dy) {
+        for (int dx = -1; dx <= 1; ++dx) border = border || !covered(x + dx, y + dy);
+      }
+      if (!border) continue;
+      ++edge;
+      bool seen = false;
+      for (int dy = -1; dy <= 1 && !seen; ++dy) {
+        for (int dx = -1; dx <= 1 && !seen; ++dx) {
+          const QPoint at(x + dx, y + dy);
+          seen = shown.rect().contains(at) && contrast(shown.pixelColor(at), background) >= 3.0;
+        }
+      }
+      if (seen) ++legible;
+    }
+  }
+  return edge == 0 ? 0.0 : static_cast<double>(legible) / edge;
+}
+
+// Whatever scheme the application chose, the outline shield can be made out all along its edge
+// on a white and on a black tray, at every size the tray may ask for. The composites are saved
+// for a look, eight times enlarged.
+TEST(TrayIcon, TheOutlineStaysLegibleOnLightAndDarkTrays) {
+  const QColor backgrounds[] = {Qt::white, Qt::black};
+  constexpr int kZoom = 8;
+  constexpr int kShown = 22;
+  QImage sheet(2 * kShown * kZoom, 2 * kShown * kZoom, QImage::Format_RGB32);
+  QPainter painter(&sheet);
+  for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+    const TrayDrawingKey key{kUnknownTier, scheme};
+    const QIcon icon = trayIcon(key);
+    for (const int size : kTrayIconSizes) {
+      const QImage drawn = icon.pixmap(size, size).toImage();
+      const QImage stroke = shell::symbolImage(QStringLiteral("shield"), size, trayColor(key),
+                                               shell::SymbolWeight::medium);
+      ASSERT_EQ(drawn.size(), stroke.size());
+      for (const QColor& background : backgrounds) {
+        EXPECT_EQ(legibleShare(stroke, drawn, background), 1.0)
+            << (scheme == ColorScheme::dark ? "dark" : "light") << " scheme, " << size << " px, on "
+            << background.name().toStdString();
+      }
+    }
+    const QImage shown = icon.pixmap(kShown, kShown).toImage();
+    for (int column = 0; column < 2; ++column) {
+      const int row = scheme == ColorScheme::light ? 0 : 1;
+      painter.drawImage(
+          QRect(column * kShown * kZoom, row * kShown * kZoom, kShown * kZoom, kShown * kZoom),
+          composited(shown, backgrounds[column]));
+    }
+  }
+  painter.end();
+  const QDir artifacts(QStringLiteral(ZORVAN_ARTIFACTS_DIR));
+  ASSERT_TRUE(artifacts.mkpath(QStringLiteral(".")));
+  EXPECT_TRUE(
+      sheet.save(artifacts.filePath(QStringLiteral("tray-outline-on-white-and-black.png"))));
+
+  // The measure has teeth: the bare outline of the light scheme is lost on black.
+  const QImage bare = shell::symbolImage(QStringLiteral("shield"), kShown,
+                                         trayColor({kUnknownTier, ColorScheme::light}),
+                                         shell::SymbolWeight::medium);
+  EXPECT_LT(legibleShare(bare, bare, Qt::black), 0.5);
 }
 
 TEST(TrayIcon, ToolTipFollowsEnrollmentAndLanguage) {

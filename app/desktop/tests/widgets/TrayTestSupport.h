@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <QUndoStack>
 #include <QVBoxLayout>
 #include <QWidget>
 #include <memory>
@@ -20,8 +21,8 @@
 #include "app/desktop/ActivationState.h"
 #include "app/desktop/MenuBarController.h"
 #include "app/desktop/SettingsWindow.h"
-#include "app/shell/AppearanceManager.h"
-#include "app/shell/MemoryRelief.h"
+#include "app/shell/managers/AppearanceManager.h"
+#include "app/shell/runtime/MemoryRelief.h"
 #include "app/shell/tests/ViewModelTestSupport.h"
 
 namespace zorvan::desktop::testing {
@@ -59,6 +60,7 @@ class StandInSettings final : public QObject, public SettingsWindow {
     m_window->show();
   }
   QWidget* window() const override { return m_window; }
+  QUndoStack* undoStack() const override { return m_undo.get(); }
   void setOnDidClose(std::function<void()> onDidClose) override {
     m_onDidClose = std::move(onDidClose);
   }
@@ -83,6 +85,7 @@ class StandInSettings final : public QObject, public SettingsWindow {
  private:
   ActivationState& m_activation;
   QPointer<QWidget> m_window;
+  std::unique_ptr<QUndoStack> m_undo = std::make_unique<QUndoStack>();
   std::function<void()> m_onDidClose;
 };
 
@@ -109,6 +112,7 @@ class TrayTest : public shell::testing::ViewModelTest {
         .releaseSettingsIcons = [this] { ++iconReleases; },
         .relieveMemory = [this] { ++reliefs; },
         .requestQuit = [this] { ++quitRequests; },
+        .trayAtLaunch = trayAtLaunch,
     };
   }
 
@@ -136,6 +140,7 @@ class TrayTest : public shell::testing::ViewModelTest {
   int iconReleases = 0;
   int reliefs = 0;
   int quitRequests = 0;
+  bool trayAtLaunch = true;
   std::unique_ptr<MenuBarController> m_controller;
 
   void TearDown() override { m_controller.reset(); }

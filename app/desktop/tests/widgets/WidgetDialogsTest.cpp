@@ -3,8 +3,10 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
+#include <QTest>
 #include <filesystem>
 #include <optional>
 #include <vector>
@@ -67,6 +69,40 @@ TEST(WidgetSavePanelTest, AnswersOnceWithTheChosenFileOrNoneAndNeverAfterItWent)
   }
   EXPECT_EQ(openSavePanel(), nullptr);
   EXPECT_TRUE(answers.empty());
+}
+
+// What the user types into the name field, then Return: a bare name gets the type's extension, a
+// name with an extension keeps it.
+TEST(WidgetSavePanelTest, ABareTypedNameIsSavedWithTheTypesExtension) {
+  struct Case {
+    shell::ContentType type;
+    const char* typed;
+    const char* saved;
+  };
+  const std::vector<Case> cases = {
+      {shell::ContentType::json(), "report", "report.json"},
+      {shell::ContentType::markdown(), "report", "report.md"},
+      {shell::ContentType::png(), "summary", "summary.png"},
+      {shell::ContentType::json(), "report.json", "report.json"},
+      {shell::ContentType::markdown(), "notes.txt", "notes.txt"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    WidgetSavePanel panel;
+    std::vector<std::optional<std::filesystem::path>> answers;
+    panel.begin(QStringLiteral("Zorvan"), c.type,
+                [&](std::optional<std::filesystem::path> file) { answers.push_back(file); });
+    QFileDialog* dialog = openSavePanel();
+    ASSERT_NE(dialog, nullptr);
+    auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(name, nullptr);
+    name->clear();
+    QTest::keyClicks(name, QString::fromUtf8(c.typed));
+    QTest::keyClick(name, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return !answers.empty(); }));
+    ASSERT_TRUE(answers[0].has_value());
+    EXPECT_EQ(answers[0]->filename().string(), c.saved);
+  }
 }
 
 TEST(WidgetErrorPresenterTest, ShowsTheDescriptionAsPlainTextWithoutBlocking) {

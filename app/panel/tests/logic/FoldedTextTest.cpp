@@ -5,7 +5,7 @@
 #include <QStringList>
 
 #include "app/panel/logic/FoldedText.h"
-#include "app/shell/TextMatching.h"
+#include "app/shell/text/TextMatching.h"
 
 namespace zorvan::panel {
 namespace {

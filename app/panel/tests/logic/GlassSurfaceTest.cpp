@@ -7,7 +7,7 @@
 
 #include "app/panel/logic/GlassSurface.h"
 #include "app/panel/logic/UITheme.h"
-#include "app/shell/AppearancePalettes.h"
+#include "app/shell/managers/AppearancePalettes.h"
 
 namespace zorvan::panel {
 namespace {

@@ -9,7 +9,7 @@
 #include "app/panel/logic/UITheme.h"
 #include "app/panel/tests/PanelTestSupport.h"
 #include "app/panel/tests/logic/ListFixtures.h"
-#include "app/shell/AppearancePalettes.h"
+#include "app/shell/managers/AppearancePalettes.h"
 
 namespace zorvan::panel {
 namespace {

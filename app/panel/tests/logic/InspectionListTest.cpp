@@ -10,7 +10,7 @@
 #include "app/panel/logic/InspectionList.h"
 #include "app/panel/tests/PanelTestSupport.h"
 #include "app/panel/tests/logic/ListFixtures.h"
-#include "app/shell/Provider.h"
+#include "app/shell/preferences/Provider.h"
 
 namespace zorvan::panel {
 namespace {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "app/panel/logic/InspectionOrder.h"
-#include "app/shell/TextMatching.h"
+#include "app/shell/text/TextMatching.h"
 
 namespace zorvan::panel {
 namespace {

@@ -151,6 +151,43 @@ TEST(OverviewPresentation, SecurityCardRowsByShownChecksAndStates) {
   EXPECT_EQ(securityCard(enrolled, {"profiles", "privacy"}, false, kEnglish), std::nullopt);
 }
 
+TEST(OverviewPresentation, OnlyWhatChangesTheWidgetsChangesTheShape) {
+  const OverviewContent enrolled =
+      OverviewContent::of(testing::enrolledMac(), false, kAllChecks, kEnglish);
+  struct Case {
+    const char* name;
+    OverviewContent content;
+    bool sameShape;
+  };
+  const QStringList withoutPrivacy = {"profiles", "agents", "disk", "certificates", "extensions"};
+  const QStringList extensionsOnly = {"profiles", "privacy", "agents", "extensions"};
+  Snapshot neverUpdatedEnrolled(testing::enrolledMac().probes(), std::nullopt, "1");
+  const std::vector<Case> cases = {
+      {"the same Mac in Japanese",
+       OverviewContent::of(
+           testing::enrolledMac(), false, kAllChecks,
+           PanelText(contracts::AuditStrings::values(), contracts::AppLanguage::japanese)),
+       true},
+      {"a failed scan of the same Mac",
+       OverviewContent::of(testing::enrolledMac(), true, kAllChecks, kEnglish), true},
+      {"still awaiting the first result: no icon",
+       OverviewContent::of(neverUpdatedEnrolled, false, kAllChecks, kEnglish), false},
+      {"personal: another body",
+       OverviewContent::of(testing::personalMac(), false, kAllChecks, kEnglish), false},
+      {"a tile fewer", OverviewContent::of(testing::enrolledMac(), false, withoutPrivacy, kEnglish),
+       false},
+      {"no seeAll", OverviewContent::of(testing::enrolledMac(), false, extensionsOnly, kEnglish),
+       false},
+      {"no security card",
+       OverviewContent::of(testing::enrolledMac(), false, {"profiles", "agents"}, kEnglish), false},
+  };
+  EXPECT_TRUE(sameOverviewShape(enrolled, enrolled));
+  for (const Case& c : cases) {
+    EXPECT_EQ(sameOverviewShape(enrolled, c.content), c.sameShape) << c.name;
+    EXPECT_EQ(sameOverviewShape(c.content, enrolled), c.sameShape) << c.name;
+  }
+}
+
 TEST(MetricHover, SurvivesAnyOrderOfEnterAndLeave) {
   struct Step {
     bool enter;

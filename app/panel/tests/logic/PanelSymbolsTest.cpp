@@ -6,8 +6,8 @@
 
 #include "app/panel/logic/UITheme.h"
 #include "app/panel/tests/PanelTestSupport.h"
-#include "app/shell/AppearancePalettes.h"
-#include "app/shell/symbols/Symbols.h"
+#include "app/shell/icons/Symbols.h"
+#include "app/shell/managers/AppearancePalettes.h"
 
 namespace zorvan::panel {
 namespace {

@@ -5,7 +5,7 @@
 
 #include "app/panel/logic/PanelTab.h"
 #include "app/panel/tests/PanelTestSupport.h"
-#include "app/shell/MemoryPreferences.h"
+#include "app/shell/testing/MemoryPreferences.h"
 
 namespace zorvan::panel {
 namespace {

@@ -11,9 +11,9 @@
 #include "app/panel/logic/InspectionList.h"
 #include "app/panel/logic/InspectionOrder.h"
 #include "app/panel/tests/PanelTestSupport.h"
-#include "app/shell/Provider.h"
-#include "app/shell/QtText.h"
-#include "app/shell/TextMatching.h"
+#include "app/shell/preferences/Provider.h"
+#include "app/shell/text/QtText.h"
+#include "app/shell/text/TextMatching.h"
 #include "reference_mac_scan.h"
 
 namespace zorvan::panel {

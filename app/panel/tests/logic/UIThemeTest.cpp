@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "app/panel/logic/UITheme.h"
-#include "app/shell/AppearancePalettes.h"
+#include "app/shell/managers/AppearancePalettes.h"
 
 namespace zorvan::panel {
 namespace {

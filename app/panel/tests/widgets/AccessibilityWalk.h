@@ -1,8 +1,9 @@
 #pragma once
 
 // Walks a widget tree for what assistive technology would miss: visible controls without an
-// accessible name, and checkable buttons that nobody follows through toggled() (assistive
-// technology toggles them without a click).
+// accessible name, checkable buttons that nobody follows through toggled() (assistive technology
+// toggles them without a click), and tooltips whose text a screen reader does not get as plain
+// text.
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -13,6 +14,7 @@
 #include <QLineEdit>
 #include <QMetaMethod>
 #include <QStringList>
+#include <QTextDocument>
 #include <QWidget>
 
 namespace zorvan::panel::testing {
@@ -64,6 +66,33 @@ inline QStringList checkablesWithoutToggled(QWidget* root) {
   for (QAbstractButton* button : root->findChildren<QAbstractButton*>()) {
     if (button->isVisible() && button->isCheckable() && !ToggledPeek::followed(button)) {
       found.append(describe(button));
+    }
+  }
+  return found;
+}
+
+// The text a rich-text tooltip shows.
+inline QString shownToolTip(const QString& rich) {
+  QTextDocument document;
+  document.setHtml(rich);
+  return document.toPlainText();
+}
+
+// Widgets under `root` (itself included) with a tooltip whose accessible description, as a
+// screen reader receives it, is not the tooltip's shown text (a tooltip's markup, "<p>...</p>",
+// is not); each with what the screen reader got. Runs of white space compare as one space: a
+// tooltip shows line breaks and narrow spaces as spaces.
+inline QStringList toolTipsWithoutPlainDescription(QWidget* root) {
+  QStringList found;
+  QList<QWidget*> widgets = root->findChildren<QWidget*>();
+  widgets.prepend(root);
+  for (QWidget* widget : widgets) {
+    if (widget->toolTip().isEmpty()) continue;
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
+    const QString description =
+        accessible != nullptr ? accessible->text(QAccessible::Description) : QString();
+    if (description.simplified() != shownToolTip(widget->toolTip()).simplified()) {
+      found.append(describe(widget) + QStringLiteral(": ") + description);
     }
   }
   return found;

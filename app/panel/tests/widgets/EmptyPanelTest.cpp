@@ -7,7 +7,7 @@
 #include "app/panel/EmptyPanel.h"
 #include "app/panel/StyledLabel.h"
 #include "app/panel/tests/PanelTestSupport.h"
-#include "app/shell/AppearancePalettes.h"
+#include "app/shell/managers/AppearancePalettes.h"
 #include "contracts/AuditStrings.h"
 
 namespace zorvan::panel {

@@ -4,7 +4,6 @@
 #include <QEnterEvent>
 #include <QSignalSpy>
 #include <QTest>
-#include <QTextDocument>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -13,7 +12,7 @@
 #include "app/panel/InspectionCard.h"
 #include "app/panel/tests/PanelTestSupport.h"
 #include "app/panel/tests/widgets/AccessibilityWalk.h"
-#include "app/shell/AppearancePalettes.h"
+#include "app/shell/managers/AppearancePalettes.h"
 #include "contracts/AuditStrings.h"
 
 namespace zorvan::panel {
@@ -57,12 +56,6 @@ void hover(InspectionCard* card, bool inside) {
   QApplication::processEvents();
 }
 
-QString shownToolTip(const QString& rich) {
-  QTextDocument document;
-  document.setHtml(rich);
-  return document.toPlainText();
-}
-
 TEST(InspectionCard, NamesItselfByItsTitle) {
   Column column;
   InspectionCard* card = column.add(kCard, CardVariant::list);
@@ -78,8 +71,9 @@ TEST(InspectionCard, ToolTipsShowMarkupLiterally) {
   column.show();
   const InspectionCardLayout parts =
       InspectionCardPainter::layout(kCard, QRectF(card->rect()), CardVariant::list);
-  EXPECT_EQ(shownToolTip(card->toolTipAt(parts.title.center().toPoint())), kCard.title);
-  EXPECT_EQ(shownToolTip(card->toolTipAt(parts.subtitle.center().toPoint())), kCard.subtitle);
+  EXPECT_EQ(testing::shownToolTip(card->toolTipAt(parts.title.center().toPoint())), kCard.title);
+  EXPECT_EQ(testing::shownToolTip(card->toolTipAt(parts.subtitle.center().toPoint())),
+            kCard.subtitle);
   EXPECT_TRUE(card->toolTipAt(parts.dot.center().toPoint()).isEmpty());
 }
 

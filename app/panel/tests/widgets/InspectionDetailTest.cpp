@@ -15,8 +15,8 @@
 #include "app/panel/tests/PanelTestSupport.h"
 #include "app/panel/tests/logic/ListFixtures.h"
 #include "app/panel/tests/widgets/AccessibilityWalk.h"
-#include "app/shell/AppearancePalettes.h"
-#include "app/shell/LocalizationManager.h"
+#include "app/shell/managers/AppearancePalettes.h"
+#include "app/shell/managers/LocalizationManager.h"
 
 namespace zorvan::panel {
 namespace {

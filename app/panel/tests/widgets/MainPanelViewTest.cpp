@@ -1,20 +1,25 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
+#include <QPointer>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <QToolTip>
 #include <fstream>
 #include <memory>
 #include <nlohmann/json.hpp>
 
 #include "app/panel/InspectionListView.h"
+#include "app/panel/InspectionRowDelegate.h"
 #include "app/panel/MainPanelView.h"
 #include "app/panel/ManagementOverviewView.h"
 #include "app/panel/SwitchButton.h"
@@ -23,8 +28,8 @@
 #include "app/panel/tests/PanelTestSupport.h"
 #include "app/panel/tests/logic/ListFixtures.h"
 #include "app/panel/tests/widgets/AccessibilityWalk.h"
-#include "app/shell/AppearancePalettes.h"
-#include "app/shell/LocalizationManager.h"
+#include "app/shell/managers/AppearancePalettes.h"
+#include "app/shell/managers/LocalizationManager.h"
 
 namespace zorvan::panel {
 namespace {
@@ -109,6 +114,23 @@ struct Panel {
     for (PanelTab tab : view->tabs()) names.append(tabObjectName(tab));
     return names;
   }
+
+  // Shows the window and waits until it is active (keyboard focus needs that).
+  bool showActive() {
+    QApplication::setActiveWindow(&window);
+    return QTest::qWaitForWindowActive(&window);
+  }
+
+  // The rows of the shown list that are cards, in order.
+  std::vector<int> cardRows() const {
+    std::vector<int> rows;
+    const InspectionListItems& items = view->list()->items();
+    for (int row = 0; row < items.rowCount(); ++row) {
+      if (items.item(row).kind == ItemKind::card) rows.push_back(row);
+    }
+    return rows;
+  }
+  std::string cardId(int row) const { return view->list()->items().item(row).row->id; }
 
   // Opens the first card of the shown list.
   void openFirstCard() {
@@ -251,6 +273,123 @@ TEST_F(MainPanelViewTest, TypeClearReturnsToTheTopAndBackKeepsScrollAndSearch) {
   EXPECT_EQ(search->text(), "Profile");
 }
 
+TEST_F(MainPanelViewTest, ArrowKeysMoveTheCurrentCardAndEnterOrSpaceOpensIt) {
+  Panel panel;
+  ASSERT_TRUE(panel.showActive());
+  panel.tap("tab-policies");
+  InspectionListView* list = panel.view->list();
+  QListView* rows = list->rowsView();
+  const std::vector<int> cards = panel.cardRows();
+  ASSERT_GE(cards.size(), 4u);
+  QScrollBar* scroll = rows->verticalScrollBar();
+
+  // The keyboard starts on the first card and steps over the section header.
+  rows->setFocus();
+  EXPECT_EQ(rows->currentIndex().row(), cards[0]);
+  QTest::keyClick(rows, Qt::Key_Down);
+  QTest::keyClick(rows, Qt::Key_Down);
+  panel.settle();
+  EXPECT_EQ(list->detail(), nullptr);
+  EXPECT_EQ(rows->currentIndex().row(), cards[2]);
+  EXPECT_TRUE(rows->selectionModel()->selectedIndexes().isEmpty());
+  QTest::keyClick(rows, Qt::Key_Return);
+  panel.settle();
+  ASSERT_NE(list->detail(), nullptr);
+  EXPECT_EQ(list->detail()->row().id, panel.cardId(cards[2]));
+  EXPECT_TRUE(list->detail()->isAncestorOf(QApplication::focusWidget()));
+
+  // Ctrl+[ on the page returns with that card current and the list in the same place.
+  const int position = scroll->value();
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_BracketLeft, Qt::ControlModifier);
+  panel.settle();
+  EXPECT_EQ(list->detail(), nullptr);
+  EXPECT_EQ(QApplication::focusWidget(), rows);
+  EXPECT_EQ(rows->currentIndex().row(), cards[2]);
+  EXPECT_EQ(scroll->value(), position);
+
+  // A new snapshot keeps the current card; Up then Space opens the one above.
+  panel.model.setSnapshot(busyMac());
+  panel.settle();
+  EXPECT_EQ(rows->currentIndex().row(), cards[2]);
+  QTest::keyClick(rows, Qt::Key_Up);
+  QTest::keyClick(rows, Qt::Key_Space);
+  panel.settle();
+  ASSERT_NE(list->detail(), nullptr);
+  EXPECT_EQ(list->detail()->row().id, panel.cardId(cards[1]));
+}
+
+TEST_F(MainPanelViewTest, AssistiveTechnologyOpensACardAsAClickDoes) {
+  for (const bool byAction : {true, false}) {
+    SCOPED_TRACE(byAction ? "the card's action" : "the list's selection");
+    Panel panel;
+    panel.tap("tab-policies");
+    InspectionListView* list = panel.view->list();
+    const int card = panel.cardRows().at(1);
+    QAccessibleInterface* rows = QAccessible::queryAccessibleInterface(list->rowsView());
+    ASSERT_NE(rows, nullptr);
+    QAccessibleTableInterface* table = rows->tableInterface();
+    ASSERT_NE(table, nullptr);
+    if (byAction) {
+      QAccessibleInterface* cell = table->cellAt(card, 0);
+      ASSERT_NE(cell, nullptr);
+      QAccessibleActionInterface* actions = cell->actionInterface();
+      ASSERT_NE(actions, nullptr);
+      ASSERT_FALSE(actions->actionNames().isEmpty());
+      actions->doAction(actions->actionNames().first());
+    } else {
+      EXPECT_TRUE(table->selectRow(card));
+    }
+    panel.settle();
+    ASSERT_NE(list->detail(), nullptr);
+    EXPECT_EQ(list->detail()->row().id, panel.cardId(card));
+    EXPECT_TRUE(list->rowsView()->selectionModel()->selectedIndexes().isEmpty());
+  }
+}
+
+TEST_F(MainPanelViewTest, ACutNameShowsWholeAsToolTipAndARowSpeaksItsState) {
+  const std::string name =
+      "Corporate Wi-Fi <b>and</b> VPN profile with a name far too long for one row of the panel";
+  std::vector<auditcore::Probe> probes = testing::enrolledMac().probes();
+  probes.push_back(
+      probe("profiles", "ok", {finding("long", "profiles", "profile", name, "installed")}));
+  Panel panel(auditcore::Snapshot(std::move(probes), testing::kOverviewTime, "1"));
+  panel.tap("tab-policies");
+  InspectionListView* list = panel.view->list();
+  QListView* rows = list->rowsView();
+  int row = -1;
+  for (int card : panel.cardRows()) {
+    if (panel.cardId(card) == "long") row = card;
+  }
+  ASSERT_GE(row, 0);
+  const QModelIndex index = list->items().index(row);
+  rows->scrollTo(index);
+  panel.settle();
+
+  // Over the title, the whole title, as written.
+  const QRect rect = rows->visualRect(index);
+  const InspectionCardLayout parts = InspectionCardPainter::layout(
+      list->items().item(row).card, QRectF(InspectionRowDelegate::innerRect(rect, false)),
+      CardVariant::list);
+  // The row cuts the name.
+  ASSERT_EQ(parts.titleLines.lines.size(), 1);
+  ASSERT_NE(parts.titleLines.lines.first(), QString::fromStdString(name));
+  const QPoint over = parts.title.center().toPoint();
+  QHelpEvent help(QEvent::ToolTip, over, rows->viewport()->mapToGlobal(over));
+  QApplication::sendEvent(rows->viewport(), &help);
+  ASSERT_TRUE(QToolTip::isVisible());
+  EXPECT_EQ(testing::shownToolTip(QToolTip::text()), QString::fromStdString(name));
+  QToolTip::hideText();
+
+  // A screen reader hears the row's title, subtitle and state.
+  QAccessibleInterface* cell =
+      QAccessible::queryAccessibleInterface(rows)->tableInterface()->cellAt(row, 0);
+  ASSERT_NE(cell, nullptr);
+  const QString spoken = cell->text(QAccessible::Name);
+  EXPECT_TRUE(spoken.startsWith(QString::fromStdString(name))) << spoken.toStdString();
+  EXPECT_TRUE(spoken.endsWith(list->items().item(row).card.stateLabel)) << spoken.toStdString();
+  EXPECT_FALSE(list->items().item(row).card.stateLabel.isEmpty());
+}
+
 TEST_F(MainPanelViewTest, PrivacyChipsFitTheWidthAndConflictsNeedADifference) {
   Panel panel;
   panel.tap("tab-access");
@@ -377,6 +516,35 @@ TEST_F(MainPanelViewTest, OverviewStatesAndTileHover) {
   EXPECT_EQ(enrolled.view->overview()->hover().hovered(), "privacy");
 }
 
+TEST_F(MainPanelViewTest, AScanUpdatesTheOverviewInPlaceAndTheFocusStays) {
+  Panel panel(testing::enrolledMac());
+  ASSERT_TRUE(panel.showActive());
+  const QPointer<QWidget> seeAll = panel.find("overview-seeAll");
+  ASSERT_TRUE(seeAll);
+  seeAll->setFocus();
+  const QString profiles = panel.find("overview-count-profiles")->accessibleName();
+
+  panel.model.setScanning(true);
+  panel.settle();
+  EXPECT_TRUE(panel.find("overview-progress")->isVisible());
+  // The scan ends with other numbers: the same widgets show them.
+  panel.model.setSnapshot(busyMac());
+  panel.model.setScanning(false);
+  panel.settle();
+  ASSERT_TRUE(seeAll);
+  EXPECT_EQ(QApplication::focusWidget(), seeAll.data());
+  EXPECT_FALSE(panel.find("overview-progress")->isVisible());
+  EXPECT_NE(panel.find("overview-count-profiles")->accessibleName(), profiles);
+
+  // Without the disk and certificate checks there is no "seeAll": the page is built anew.
+  panel.model.providerSettings().setEnabled(QStringLiteral("disk"), false);
+  panel.model.providerSettings().setEnabled(QStringLiteral("certificates"), false);
+  panel.settle();
+  EXPECT_FALSE(seeAll);
+  EXPECT_EQ(panel.find("overview-seeAll"), nullptr);
+  EXPECT_NE(panel.find("overview-state-activeExtensions"), nullptr);
+}
+
 TEST_F(MainPanelViewTest, JapaneseRelabelsEverythingAtOnce) {
   Panel panel;
   panel.tap("tab-policies");
@@ -400,7 +568,7 @@ TEST_F(MainPanelViewTest, JapaneseRelabelsEverythingAtOnce) {
   EXPECT_EQ(panel.find<QLabel>("overview-enrollment")->text(), japanese("managedTitle"));
 }
 
-TEST_F(MainPanelViewTest, EveryVisibleControlIsNamedOnEveryTab) {
+TEST_F(MainPanelViewTest, EveryVisibleControlIsNamedOnEveryTabAndToolTipsArePlainDescriptions) {
   Panel panel;
   panel.model.publishDeep(true);
   panel.model.setFailure(true);
@@ -409,7 +577,13 @@ TEST_F(MainPanelViewTest, EveryVisibleControlIsNamedOnEveryTab) {
     panel.tap(tabObjectName(tab));
     EXPECT_EQ(testing::unnamedControls(panel.view.get()), QStringList());
     EXPECT_EQ(testing::checkablesWithoutToggled(panel.view.get()), QStringList());
+    EXPECT_EQ(testing::toolTipsWithoutPlainDescription(panel.view.get()), QStringList());
   }
+  // The tab a screen reader used to hear as "<p>Overview</p>".
+  QAccessibleInterface* overview =
+      QAccessible::queryAccessibleInterface(panel.find("tab-overview"));
+  ASSERT_NE(overview, nullptr);
+  EXPECT_EQ(overview->text(QAccessible::Description), "Overview");
 }
 
 // Every tab in English light and dark and in Japanese; access with deep scanning and its chips;
@@ -422,7 +596,8 @@ TEST_F(MainPanelViewTest, Screenshots) {
   };
   const std::vector<Look> looks = {{"en-light", AppLanguage::english, shell::lightPalette()},
                                    {"en-dark", AppLanguage::english, shell::darkPalette()},
-                                   {"ja-light", AppLanguage::japanese, shell::lightPalette()}};
+                                   {"ja-light", AppLanguage::japanese, shell::lightPalette()},
+                                   {"ja-dark", AppLanguage::japanese, shell::darkPalette()}};
   for (const Look& look : looks) {
     shell::LocalizationManager::shared().setLanguage(look.language);
     QApplication::setPalette(look.palette);
@@ -437,6 +612,14 @@ TEST_F(MainPanelViewTest, Screenshots) {
                                     .arg(QString::fromLatin1(raw.data(), qsizetype(raw.size())),
                                          QString::fromLatin1(look.name)))));
     }
+    // The keyboard on the second card of a list.
+    ASSERT_TRUE(panel.showActive());
+    panel.tap("tab-policies");
+    panel.view->list()->rowsView()->setFocus();
+    QTest::keyClick(panel.view->list()->rowsView(), Qt::Key_Down);
+    ASSERT_TRUE(panel.window.grab().save(
+        testing::artifactPath(QStringLiteral("main-panel-policies-keyboard-%1.png")
+                                  .arg(QString::fromLatin1(look.name)))));
     for (const auto& [state, snapshot] :
          {std::pair{"awaiting", auditcore::Snapshot{}}, std::pair{"unknown", testing::unknownMac()},
           std::pair{"personal", testing::personalMac()}}) {

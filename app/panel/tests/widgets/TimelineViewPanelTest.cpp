@@ -7,6 +7,7 @@
 #include <QListView>
 #include <QMenu>
 #include <QMimeData>
+#include <QScrollBar>
 #include <QToolButton>
 
 #include "app/panel/EmptyPanel.h"
@@ -17,8 +18,8 @@
 #include "app/panel/tests/PanelTestSupport.h"
 #include "app/panel/tests/logic/ListFixtures.h"
 #include "app/panel/tests/widgets/AccessibilityWalk.h"
-#include "app/shell/AppearancePalettes.h"
-#include "app/shell/LocalizationManager.h"
+#include "app/shell/managers/AppearancePalettes.h"
+#include "app/shell/managers/LocalizationManager.h"
 
 namespace zorvan::panel {
 namespace {
@@ -183,6 +184,59 @@ TEST(TimelineViewPanel, KeepsItsWidgetsToTheRowsAboveTheChanges) {
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_LE(few, panel.findChildren<QWidget*>().size() + 2);
   EXPECT_LT(few, 40);
+}
+
+// The rows come in batches: lets the list lay them all out.
+void layOutEveryRow(QListView& view) {
+  const QAbstractItemModel& rows = *view.model();
+  for (int pass = 0; pass < 1000; ++pass) {
+    if (view.visualRect(rows.index(rows.rowCount() - 1, 0)).isValid()) return;
+    QApplication::processEvents();
+  }
+  FAIL() << "the list was never laid out";
+}
+
+// The change at the top edge of the view and how far its top lies above or below that edge.
+std::pair<std::int64_t, int> topChange(TimelineViewPanel& panel, QListView& view) {
+  const QModelIndex top = view.indexAt(QPoint(view.viewport()->width() / 2, 0));
+  const auditcore::Change* change = panel.listModel().changeAt(top.row());
+  return {change != nullptr ? change->id : -1, view.visualRect(top).top()};
+}
+
+TEST(TimelineViewPanel, AnUpdateKeepsTheFirstChangeInViewInPlace) {
+  testing::FakePanelModel model;
+  std::vector<auditcore::Change> events;
+  for (std::int64_t i = 0; i < 200; ++i) {
+    events.push_back(event(1000 - i, static_cast<double>(i) / 100, "added", "profile", 0, "", "x"));
+  }
+  model.setEvents(events);
+  TimelineViewPanel panel(model, [] { return kNow; });
+  panel.resize(360, 530);
+  panel.show();
+  auto* view = panel.findChild<QListView*>("timeline-list");
+  layOutEveryRow(*view);
+
+  // Far down the list, a scan brings newer changes (above) and a new snapshot.
+  view->verticalScrollBar()->setValue(12000);
+  const auto [before, offset] = topChange(panel, *view);
+  ASSERT_LT(before, 1000 - 64);  // beyond the first batch of the layout
+  for (std::int64_t id = 2000; id < 2003; ++id) {
+    events.insert(events.begin(), event(id, 0, "modified", "profile", 1, "a", "b"));
+  }
+  model.setEvents(events);
+  model.setSnapshot(testing::snapshotOf({testing::probe("profiles", "ok")}));
+  layOutEveryRow(*view);
+  EXPECT_EQ(topChange(panel, *view), std::make_pair(before, offset));
+
+  // At the top the newest changes come into view.
+  view->verticalScrollBar()->setValue(0);
+  events.insert(events.begin(), event(3000, 0, "removed", "profile", 0, "a", ""));
+  model.setEvents(events);
+  layOutEveryRow(*view);
+  EXPECT_EQ(view->verticalScrollBar()->value(), 0);
+  EXPECT_EQ(panel.listModel().changeAt(panel.listModel().firstChangeRow())->id, 3000);
+  EXPECT_TRUE(view->visualRect(panel.listModel().index(panel.listModel().firstChangeRow()))
+                  .intersects(view->viewport()->rect()));
 }
 
 TEST(TimelineViewPanel, EveryControlIsNamed) {

@@ -6,6 +6,7 @@
 
 #include "app/settings/logic/FolderOpening.h"
 #include "app/settings/tests/SettingsTestSupport.h"
+#include "app/shell/testing/MemoryUrlOpener.h"
 
 namespace zorvan::settings {
 namespace {

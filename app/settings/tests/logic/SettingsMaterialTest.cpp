@@ -2,7 +2,7 @@
 
 #include "app/settings/logic/SettingsMaterial.h"
 #include "app/settings/tests/SettingsTestSupport.h"
-#include "app/shell/AppearancePalettes.h"
+#include "app/shell/managers/AppearancePalettes.h"
 
 namespace zorvan::settings {
 namespace {

@@ -2,8 +2,8 @@
 
 #include "app/settings/logic/SettingsPane.h"
 #include "app/settings/tests/SettingsTestSupport.h"
-#include "app/shell/LocalizationManager.h"
-#include "app/shell/SettingsStrings.h"
+#include "app/shell/managers/LocalizationManager.h"
+#include "app/shell/text/SettingsStrings.h"
 
 namespace zorvan::settings {
 namespace {

@@ -2,7 +2,7 @@
 
 #include "app/settings/logic/SettingsSelection.h"
 #include "app/settings/tests/SettingsTestSupport.h"
-#include "app/shell/MemoryPreferences.h"
+#include "app/shell/testing/MemoryPreferences.h"
 
 namespace zorvan::settings {
 namespace {

@@ -8,10 +8,10 @@
 #include <QVariant>
 
 #include "app/settings/logic/SidebarScanState.h"
-#include "app/shell/LocalizationManager.h"
-#include "app/shell/MemoryPreferences.h"
-#include "app/shell/Provider.h"
-#include "app/shell/ProviderSettingsStore.h"
+#include "app/shell/managers/LocalizationManager.h"
+#include "app/shell/preferences/Provider.h"
+#include "app/shell/preferences/ProviderSettingsStore.h"
+#include "app/shell/testing/MemoryPreferences.h"
 
 namespace zorvan::settings::testing {
 

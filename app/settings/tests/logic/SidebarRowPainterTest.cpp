@@ -3,7 +3,7 @@
 #include <QGuiApplication>
 
 #include "app/settings/logic/SidebarRowPainter.h"
-#include "app/shell/AppearancePalettes.h"
+#include "app/shell/managers/AppearancePalettes.h"
 
 namespace zorvan::settings {
 namespace {

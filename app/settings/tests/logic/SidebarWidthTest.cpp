@@ -6,7 +6,7 @@
 #include "app/settings/logic/SidebarResizeDrag.h"
 #include "app/settings/logic/SidebarWidth.h"
 #include "app/settings/tests/SettingsTestSupport.h"
-#include "app/shell/MemoryPreferences.h"
+#include "app/shell/testing/MemoryPreferences.h"
 
 namespace zorvan::settings {
 namespace {

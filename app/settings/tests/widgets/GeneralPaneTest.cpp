@@ -1,13 +1,15 @@
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QLabel>
 #include <QTest>
+#include <QWheelEvent>
 
 #include "app/panel/SwitchButton.h"
 #include "app/settings/SettingsMenuPicker.h"
 #include "app/settings/SettingsSegmentedControl.h"
 #include "app/settings/tests/widgets/PaneTestSupport.h"
-#include "app/shell/SettingsStrings.h"
+#include "app/shell/text/SettingsStrings.h"
 
 namespace zorvan::settings::testing {
 namespace {
@@ -135,6 +137,38 @@ TEST_F(GeneralPaneTest, AppearanceControlSelectsStoresAndFollowsTheMode) {
             std::optional<QString>(QStringLiteral("dark")));
   m_appearance.select(contracts::AppearanceMode::light);
   EXPECT_EQ(control->selectedIndex(), 2);
+}
+
+TEST_F(GeneralPaneTest, TheAppearanceThumbSlidesInThePane) {
+  const std::unique_ptr<QWidget> pane = show(SettingsPane::appearance());
+  auto* control = find<SettingsSegmentedControl>(*pane, "settings-appearance-picker");
+  ASSERT_EQ(control->selectedIndex(), 0);
+  const QRectF start = *control->thumbRect();
+  // The pane follows the manager's change signal, which the click itself sets off.
+  control->segment(1)->click();
+  EXPECT_EQ(m_appearance.mode(), contracts::AppearanceMode::dark);
+  EXPECT_EQ(control->selectedIndex(), 1);
+  EXPECT_EQ(control->thumbAnimation().state(), QAbstractAnimation::Running);
+  EXPECT_EQ(control->thumbAnimation().startValue().toRectF(), start);
+  EXPECT_EQ(*control->thumbRect(), start);
+}
+
+TEST_F(GeneralPaneTest, TheWheelOverTheClosedLanguagePickerChangesNothing) {
+  const std::unique_ptr<QWidget> pane = show(SettingsPane::general());
+  QComboBox* popUp = find<SettingsMenuPicker>(*pane, "settings-language-picker")->popUp();
+  ASSERT_FALSE(popUp->view()->isVisible());
+  const QPointF centre = QRectF(popUp->rect()).center();
+  for (const int delta : {-120, 120, -120}) {
+    QWheelEvent wheel(centre, popUp->mapToGlobal(centre), QPoint(0, delta), QPoint(0, delta),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(popUp, &wheel);
+  }
+  EXPECT_EQ(popUp->currentIndex(), 0);
+  EXPECT_EQ(m_fakes.localization.language(), AppLanguage::english);
+  // The keyboard still chooses.
+  popUp->setFocus();
+  QTest::keyClick(popUp, Qt::Key_Down);
+  EXPECT_EQ(m_fakes.localization.language(), AppLanguage(AppLanguage::allCases()[1]));
 }
 
 }  // namespace

@@ -14,10 +14,13 @@
 #include "app/settings/logic/SettingsPane.h"
 #include "app/settings/panes/SettingsPaneContent.h"
 #include "app/settings/tests/SettingsTestSupport.h"
-#include "app/shell/AppearanceManager.h"
-#include "app/shell/LaunchAtLoginManager.h"
-#include "app/shell/QtText.h"
+#include "app/shell/installation/LaunchAtLoginManager.h"
+#include "app/shell/managers/AppearanceManager.h"
+#include "app/shell/testing/FakeUpdateFramework.h"
+#include "app/shell/testing/MemoryLoginItemService.h"
+#include "app/shell/testing/MemoryUrlOpener.h"
 #include "app/shell/tests/ViewModelTestSupport.h"
+#include "app/shell/text/QtText.h"
 
 namespace zorvan::settings::testing {
 

@@ -9,8 +9,8 @@
 #include "app/panel/tests/widgets/AccessibilityWalk.h"
 #include "app/settings/tests/widgets/PaneTestSupport.h"
 #include "app/settings/tests/widgets/WidgetTestSupport.h"
-#include "app/shell/AppIcon.h"
-#include "app/shell/AppearancePalettes.h"
+#include "app/shell/icons/AppIcon.h"
+#include "app/shell/managers/AppearancePalettes.h"
 
 namespace zorvan::settings::testing {
 namespace {

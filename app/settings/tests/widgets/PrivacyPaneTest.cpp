@@ -7,7 +7,7 @@
 #include "app/settings/logic/LongDateText.h"
 #include "app/settings/logic/PaneRows.h"
 #include "app/settings/tests/widgets/PaneTestSupport.h"
-#include "app/shell/SettingsStrings.h"
+#include "app/shell/text/SettingsStrings.h"
 #include "contracts/Product.h"
 
 namespace zorvan::settings::testing {

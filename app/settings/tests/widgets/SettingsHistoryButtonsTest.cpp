@@ -3,10 +3,11 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include "app/panel/tests/widgets/AccessibilityWalk.h"
 #include "app/settings/SettingsHistoryButtons.h"
 #include "app/settings/tests/SettingsTestSupport.h"
-#include "app/shell/MemoryPreferences.h"
-#include "app/shell/SettingsStrings.h"
+#include "app/shell/testing/MemoryPreferences.h"
+#include "app/shell/text/SettingsStrings.h"
 
 namespace zorvan::settings {
 namespace {
@@ -67,16 +68,19 @@ TEST_F(SettingsHistoryButtonsTest, ButtonsStepThroughTheHistory) {
 
 TEST_F(SettingsHistoryButtonsTest, NamedAndTippedInTheCurrentLanguage) {
   EXPECT_EQ(buttons->backButton()->accessibleName(), "Back");
-  EXPECT_EQ(buttons->backButton()->toolTip(), "Back");
+  EXPECT_EQ(panel::testing::shownToolTip(buttons->backButton()->toolTip()), "Back");
   EXPECT_EQ(buttons->forwardButton()->accessibleName(), "Forward");
-  EXPECT_EQ(buttons->forwardButton()->toolTip(), "Forward");
+  EXPECT_EQ(panel::testing::shownToolTip(buttons->forwardButton()->toolTip()), "Forward");
   EXPECT_FALSE(buttons->backButton()->icon().isNull());
 
   l10n.publishLanguage(AppLanguage::japanese);
   const QString back = shell::SettingsStrings::text("back", AppLanguage::japanese);
   EXPECT_NE(back, "Back");
   EXPECT_EQ(buttons->backButton()->accessibleName(), back);
-  EXPECT_EQ(buttons->backButton()->toolTip(), back);
+  EXPECT_EQ(panel::testing::shownToolTip(buttons->backButton()->toolTip()), back);
+  // Enabling the button hands it the action's tooltip again; the description stays plain.
+  selection.select(SettingsPane::updates());
+  EXPECT_EQ(panel::testing::toolTipsWithoutPlainDescription(buttons), QStringList());
   EXPECT_EQ(buttons->forwardButton()->accessibleName(),
             shell::SettingsStrings::text("forward", AppLanguage::japanese));
 }

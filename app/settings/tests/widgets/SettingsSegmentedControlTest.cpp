@@ -7,7 +7,7 @@
 
 #include "app/settings/SettingsSegmentedControl.h"
 #include "app/settings/tests/SettingsTestSupport.h"
-#include "app/shell/AppearancePalettes.h"
+#include "app/shell/managers/AppearancePalettes.h"
 
 namespace zorvan::settings {
 namespace {

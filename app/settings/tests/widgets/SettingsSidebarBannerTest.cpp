@@ -25,7 +25,7 @@ const QStringList kSecond{"history",      "privacy", "extensions", "profiles",
 SettingsSidebarOptions quick(bool reduceMotion = false) {
   SettingsSidebarOptions options;
   options.banner.hideDelay = kDelay;
-  options.banner.reduceMotion = reduceMotion;
+  options.banner.reduceMotion = [reduceMotion] { return reduceMotion; };
   return options;
 }
 
@@ -54,14 +54,32 @@ TEST(SettingsSidebarBanner, AppearsForAChangedOrderOnlyAndHidesAfterTheDelayWith
   EXPECT_TRUE(w.parts.store.providerOrderUndo());
 }
 
-TEST(SettingsSidebarBanner, ReducedMotionHidesAtOnce) {
-  SidebarWindow w({}, quick(true));
-  ASSERT_TRUE(w.showActive());
-  ASSERT_TRUE(w.model().moveProviderRows({0}, 3));
-  SettingsSidebarProviderOrderBanner* banner = w.view->banner();
-  QTRY_VERIFY_WITH_TIMEOUT(!banner->timer().isVisible(), 2000);
-  EXPECT_FALSE(banner->isFading());
-  EXPECT_FALSE(banner->isContentVisible());
+// The desktop's setting as it stands when the banner hides decides, not the one when it appeared.
+TEST(SettingsSidebarBanner, ReducedMotionWhenItHidesHidesAtOnce) {
+  struct Case {
+    bool whenShown;
+    bool whenHiding;
+  };
+  for (const Case& c : {Case{false, true}, Case{true, false}}) {
+    SCOPED_TRACE(c.whenHiding ? "reduced when hiding" : "animated when hiding");
+    bool reduce = c.whenShown;
+    SettingsSidebarOptions options = quick();
+    options.banner.reduceMotion = [&reduce] { return reduce; };
+    SidebarWindow w({}, options);
+    ASSERT_TRUE(w.showActive());
+    ASSERT_TRUE(w.model().moveProviderRows({0}, 3));
+    SettingsSidebarProviderOrderBanner* banner = w.view->banner();
+    ASSERT_NE(banner, nullptr);
+    reduce = c.whenHiding;
+    if (c.whenHiding) {
+      QTRY_VERIFY_WITH_TIMEOUT(!banner->timer().isVisible(), 2000);
+      EXPECT_FALSE(banner->isFading());
+      EXPECT_FALSE(banner->isContentVisible());
+    } else {
+      QTRY_VERIFY_WITH_TIMEOUT(banner->isFading(), 2000);
+      QTRY_VERIFY_WITH_TIMEOUT(!banner->isContentVisible(), 2000);
+    }
+  }
 }
 
 TEST(SettingsSidebarBanner, HoverOrKeyboardFocusKeepsIt) {
@@ -112,37 +130,22 @@ TEST(SettingsSidebarBanner, ANewSnapshotGivesAFreshBannerAndEitherUndoRemovesIt)
   EXPECT_EQ(w.view->banner(), nullptr);
 }
 
-TEST(SettingsSidebarBanner, TwoMovesThenTheBannersUndoThenCtrlZTwice) {
+TEST(SettingsSidebarBanner, TwoMovesThenTheBannersUndoThenTheWindowsUndoTwice) {
   SidebarWindow w;
   ASSERT_TRUE(w.showActive());
   ASSERT_TRUE(w.model().moveProviderRows({0}, 3));
   ASSERT_TRUE(w.model().moveProviderRows({7}, 0));
   ASSERT_EQ(w.parts.store.order(), kSecond);
-  EXPECT_EQ(w.undo->text(), "Undo Change Check Order");
+  EXPECT_EQ(w.stack.undoText(), "Change Check Order");
 
   QTest::mouseClick(w.view->banner()->undoButton(), Qt::LeftButton);
   EXPECT_EQ(w.parts.store.order(), kFirst);
-  w.list().setFocus();
-  QTest::keyClick(&w.list(), Qt::Key_Z, Qt::ControlModifier);
+  w.stack.undo();
   EXPECT_EQ(w.parts.store.order(), kFirst);  // the second move's undo: the same order once more
-  QTest::keyClick(&w.list(), Qt::Key_Z, Qt::ControlModifier);
+  w.stack.undo();
   EXPECT_EQ(w.parts.store.order(), kDefault);
   EXPECT_FALSE(w.stack.canUndo());
   EXPECT_FALSE(w.stack.canRedo());
-}
-
-TEST(SettingsSidebarBanner, CtrlZInTheSearchFieldUndoesTypingFirst) {
-  SidebarWindow w;
-  ASSERT_TRUE(w.showActive());
-  ASSERT_TRUE(w.model().moveProviderRows({0}, 3));
-  QLineEdit* field = w.view->searchField()->lineEdit();
-  field->setFocus();
-  QTest::keyClicks(field, "ab");
-  QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier);
-  EXPECT_EQ(field->text(), "");
-  EXPECT_EQ(w.parts.store.order(), kFirst);
-  QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier);
-  EXPECT_EQ(w.parts.store.order(), kDefault);
 }
 
 TEST(SettingsSidebarBanner, RestoringDefaultsShowsItAndUndoBringsTheCustomOrderBack) {

@@ -9,8 +9,8 @@
 
 #include "app/settings/tests/widgets/SidebarTestWindow.h"
 #include "app/settings/tests/widgets/WidgetTestSupport.h"
-#include "app/shell/AppearancePalettes.h"
-#include "app/shell/QtText.h"
+#include "app/shell/managers/AppearancePalettes.h"
+#include "app/shell/text/QtText.h"
 
 namespace zorvan::settings {
 namespace {

@@ -1,40 +1,29 @@
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QMenu>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 
+#include "app/panel/logic/PlainToolTip.h"
 #include "app/settings/SettingsSidebarView.h"
-#include "app/settings/logic/PlainText.h"
+#include "app/settings/tests/widgets/SidebarDrag.h"
 #include "app/settings/tests/widgets/SidebarTestWindow.h"
 #include "app/settings/tests/widgets/WidgetTestSupport.h"
-#include "app/shell/SettingsStrings.h"
+#include "app/shell/text/SettingsStrings.h"
 
 namespace zorvan::settings {
 namespace {
 
+using testing::dragAndDrop;
 using testing::hiding;
 using testing::SidebarWindow;
 
 const QStringList kDefault = shell::defaultProviderIds();
 
 QString provider(const QString& id) { return "settings-provider-" + id; }
-
-// Sends a drag of the checks at `offsets` (as `shownIds` listed them when it began) and its drop
-// at `position` in the list's viewport; whether the drop was taken.
-bool dragAndDrop(SettingsSidebarList& list, const QStringList& shownIds, std::set<int> offsets,
-                 QPoint position) {
-  ProviderRowsMimeData data(&list, shownIds, std::move(offsets));
-  QDragEnterEvent enter(position, Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
-  QCoreApplication::sendEvent(list.viewport(), &enter);
-  QDragMoveEvent move(position, Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
-  QCoreApplication::sendEvent(list.viewport(), &move);
-  QDropEvent drop(position, Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
-  QCoreApplication::sendEvent(list.viewport(), &drop);
-  return drop.isAccepted();
-}
 
 // A point that drops before check `offset`, or after the last check for the count.
 QPoint dropPoint(const SidebarWindow& w, int offset) {
@@ -75,7 +64,8 @@ TEST(SettingsSidebarView, EveryVisibleControlIsNamedAndSwitchesActOnToggled) {
   EXPECT_TRUE(w.parts.store.providersSortedAlphabetically());
   EXPECT_EQ(toggle.sortButton()->tintColor(), w.window.palette().color(QPalette::Highlight));
   EXPECT_EQ(toggle.sortButton()->toolTip(),
-            plainToolTip("Sorted alphabetically (enabled first) — click to use your custom order"));
+            panel::plainToolTip(
+                "Sorted alphabetically (enabled first) — click to use your custom order"));
   toggle.enabledOnlyAction()->toggle();
   EXPECT_TRUE(w.parts.store.providersEnabledOnly());
   EXPECT_EQ(toggle.menuButton()->tintColor(), w.window.palette().color(QPalette::Highlight));
@@ -143,6 +133,39 @@ TEST(SettingsSidebarView, SelectionFollowsRowsBothWaysAndSurvivesFilteringAndMov
   EXPECT_EQ(highlighted(w), QStringList{provider("disk")});
   EXPECT_EQ(w.model().rowOf(QString(provider("disk"))), w.model().checksHeaderRow() + 1);
   EXPECT_EQ(panes.count(), 0);
+}
+
+TEST(SettingsSidebarView, AssistiveTechnologySelectsARowAsAClickDoes) {
+  SidebarWindow w;
+  ASSERT_TRUE(w.showActive());
+  QAccessibleInterface* list = QAccessible::queryAccessibleInterface(&w.list());
+  ASSERT_NE(list, nullptr);
+  QAccessibleTableInterface* table = list->tableInterface();
+  ASSERT_NE(table, nullptr);
+  const auto runAction = [&](const QString& identifier) {
+    QAccessibleInterface* cell = table->cellAt(w.index(identifier).row(), 0);
+    ASSERT_NE(cell, nullptr);
+    QAccessibleActionInterface* actions = cell->actionInterface();
+    ASSERT_NE(actions, nullptr);
+    ASSERT_FALSE(actions->actionNames().isEmpty());
+    actions->doAction(actions->actionNames().first());
+  };
+
+  // The row's action.
+  runAction(QStringLiteral("settings-pane-updates"));
+  EXPECT_EQ(w.selection.pane(), SettingsPane::updates());
+  EXPECT_EQ(highlighted(w), QStringList{"settings-pane-updates"});
+  // The list's selection.
+  EXPECT_TRUE(table->selectRow(w.index(provider("disk")).row()));
+  EXPECT_EQ(w.selection.pane(), SettingsPane::provider("disk"));
+  EXPECT_EQ(highlighted(w), QStringList{provider("disk")});
+  // The selected row's action, like a click on it, keeps it; the header's selects nothing.
+  runAction(provider("disk"));
+  table->selectRow(w.index(QStringLiteral("settings-sidebar-checks")).row());
+  EXPECT_EQ(w.selection.pane(), SettingsPane::provider("disk"));
+  EXPECT_EQ(highlighted(w), QStringList{provider("disk")});
+  EXPECT_EQ(w.selection.backStack(),
+            (std::vector<SettingsPane>{SettingsPane::general(), SettingsPane::updates()}));
 }
 
 TEST(SettingsSidebarView, KeyboardStepsOverTheHeaderAndTabReachesTheSearchField) {

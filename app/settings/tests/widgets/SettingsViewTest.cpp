@@ -6,14 +6,15 @@
 #include <QScrollBar>
 #include <QTest>
 
+#include "app/panel/tests/widgets/AccessibilityWalk.h"
 #include "app/settings/SettingsHistoryButtons.h"
 #include "app/settings/SettingsSidebarSortToggle.h"
 #include "app/settings/SidebarResizeHandleView.h"
 #include "app/settings/tests/widgets/SettingsWindowFixture.h"
 #include "app/settings/tests/widgets/WidgetTestSupport.h"
 #include "app/settings/window/SettingsView.h"
-#include "app/shell/QtText.h"
-#include "app/shell/SettingsStrings.h"
+#include "app/shell/text/QtText.h"
+#include "app/shell/text/SettingsStrings.h"
 #include "contracts/AuditStrings.h"
 
 namespace zorvan::settings {
@@ -219,7 +220,7 @@ TEST_F(SettingsViewTest, KeyboardMovesFocusTogglesAndGoesBack) {
   EXPECT_EQ(controller().selection().pane(), SettingsPane::general());
 }
 
-TEST_F(SettingsViewTest, EveryVisibleControlOfEveryPaneIsNamed) {
+TEST_F(SettingsViewTest, EveryVisibleControlOfEveryPaneIsNamedAndToolTipsArePlainDescriptions) {
   const std::vector<SettingsPane> panes = {SettingsPane::general(),
                                            SettingsPane::appearance(),
                                            SettingsPane::privacy(),
@@ -235,6 +236,8 @@ TEST_F(SettingsViewTest, EveryVisibleControlOfEveryPaneIsNamed) {
       controller().selection().select(pane);
       nextTurn();
       EXPECT_EQ(unnamedControlsBesideScrollBars(window()), QStringList())
+          << pane.storedValue().toStdString() << " " << language.rawValue();
+      EXPECT_EQ(panel::testing::toolTipsWithoutPlainDescription(&window()), QStringList())
           << pane.storedValue().toStdString() << " " << language.rawValue();
     }
     view().confirmReset();

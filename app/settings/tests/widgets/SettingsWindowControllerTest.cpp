@@ -6,8 +6,8 @@
 #include "app/settings/SettingsHistoryButtons.h"
 #include "app/settings/tests/widgets/SettingsWindowFixture.h"
 #include "app/settings/window/SettingsWindowController.h"
-#include "app/shell/QtText.h"
-#include "app/shell/SettingsStrings.h"
+#include "app/shell/text/QtText.h"
+#include "app/shell/text/SettingsStrings.h"
 #include "contracts/AuditStrings.h"
 
 namespace zorvan::settings {

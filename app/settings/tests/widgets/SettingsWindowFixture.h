@@ -11,10 +11,11 @@
 #include <memory>
 
 #include "app/settings/window/SettingsWindowController.h"
-#include "app/shell/AppIcon.h"
-#include "app/shell/AppearanceManager.h"
-#include "app/shell/LaunchAtLoginManager.h"
+#include "app/shell/icons/AppIcon.h"
+#include "app/shell/installation/LaunchAtLoginManager.h"
+#include "app/shell/managers/AppearanceManager.h"
 #include "app/shell/platform/LoginItemService.h"
+#include "app/shell/testing/MemoryLoginItemService.h"
 #include "app/shell/tests/ViewModelTestSupport.h"
 
 namespace zorvan::settings::testing {

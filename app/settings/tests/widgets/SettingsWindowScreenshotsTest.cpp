@@ -4,7 +4,7 @@
 
 #include "app/settings/tests/widgets/SettingsWindowFixture.h"
 #include "app/settings/tests/widgets/WidgetTestSupport.h"
-#include "app/shell/QtText.h"
+#include "app/shell/text/QtText.h"
 
 namespace zorvan::settings {
 namespace {

@@ -1,7 +1,7 @@
 #pragma once
 
-// A window holding nothing but the settings sidebar, over the in-memory sidebar parts, with the
-// window's Undo command on its own undo stack.
+// A window holding nothing but the settings sidebar, over the in-memory sidebar parts, with its
+// own undo stack (the application's Undo command runs the settings window's).
 
 #include <QSet>
 #include <QTest>
@@ -31,7 +31,6 @@ struct SidebarWindow {
                                    std::move(options));
     inside->addWidget(view);
     layout->addWidget(material);
-    undo = addSettingsUndoAction(stack, window, parts.l10n.language());
     window.resize(260, 640);
   }
 
@@ -54,7 +53,6 @@ struct SidebarWindow {
   QUndoStack stack;
   QWidget window;
   SettingsSidebarView* view = nullptr;
-  QAction* undo = nullptr;
 };
 
 }  // namespace zorvan::settings::testing

@@ -1,0 +1,10 @@
+#include "app/shell/runtime/QuitFlag.h"
+
+namespace zorvan::shell {
+
+QuitFlag& QuitFlag::quitRequestedFromMenu() {
+  static QuitFlag flag;
+  return flag;
+}
+
+}  // namespace zorvan::shell
