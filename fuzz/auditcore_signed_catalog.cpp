@@ -17,9 +17,16 @@ namespace {
 
 using zorvan::auditcore::SignedRuleCatalog;
 
-// One key pair for the whole run: its public half verifies, its private half signs payloads.
+// One key pair: its public half verifies, its private half signs payloads. A fixed key (Ed25519
+// signatures are deterministic too), so that every run signs the same bytes and takes the same
+// paths; mutation cannot forge a signature even so.
 struct Keys {
-  EVP_PKEY* key = EVP_PKEY_Q_keygen(nullptr, nullptr, "ED25519");
+  static constexpr unsigned char kPrivate[32] = {0x9d, 0x61, 0xb1, 0x9d, 0xef, 0xfd, 0x5a, 0x60,
+                                                 0xba, 0x84, 0x4a, 0xf4, 0x92, 0xec, 0x2c, 0xc4,
+                                                 0x44, 0x49, 0xc5, 0x69, 0x7b, 0x32, 0x69, 0x19,
+                                                 0x70, 0x3b, 0xac, 0x03, 0x1c, 0xae, 0x7f, 0x60};
+  EVP_PKEY* key =
+      EVP_PKEY_new_raw_private_key(EVP_PKEY_ED25519, nullptr, kPrivate, sizeof kPrivate);
   std::string publicKey;
 
   Keys() {
@@ -57,7 +64,7 @@ const Keys& keys() {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view input(reinterpret_cast<const char*>(data), size);
 
-  // The bytes as an envelope: nobody but this run holds the private key, so nothing verifies.
+  // The bytes as an envelope: only this program signs with the key, so nothing verifies.
   if (SignedRuleCatalog::verify(input, keys().publicKey, "zorvan").ok()) __builtin_trap();
 
   // The bytes as a signed payload: the header checks decide.

@@ -62,3 +62,20 @@ print_stage_times() {
   echo "== time per stage"
   printf '%s\n' "${STAGE_TIMES[@]}"
 }
+
+# The libFuzzer targets, built with clang in build-fuzz/ (scripts/test and scripts/fuzz share it).
+build_fuzzers() {
+  CC=clang CXX=clang++ build build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZORVAN_FUZZ=ON
+}
+
+# fuzzers: the built fuzzers' paths from the top of the checkout, one a line, in name order.
+fuzzers() {
+  (cd "$ZORVAN_ROOT" && find build-fuzz/fuzz -maxdepth 1 -name 'fuzz_*' -type f -perm -u+x) |
+    LC_ALL=C sort
+}
+
+# fuzz_figures <log>: what a fuzzer reached (coverage, features, corpus), from its last status line.
+fuzz_figures() {
+  grep -E '^#[0-9]+[[:space:]]+DONE' "$1" | tail -n 1 |
+    sed -E 's/^#([0-9]+)[[:space:]]+DONE[[:space:]]+/\1 runs, /; s/ lim: [0-9]+//; s/ exec\/s: .*//'
+}

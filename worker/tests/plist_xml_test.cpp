@@ -62,6 +62,14 @@ TEST(XmlPropertyList, ReadsTheFaultsLibplistGetsWrongAsMacOsDoes) {
        Value("b")},
       {"empty integer", oneValue("<integer/>"), std::nullopt, Value(0)},
       {"real with trailing text", oneValue("<real>1.5kg</real>"), std::nullopt, Value(1.5)},
+      {"data split by a comment", oneValue("<data>aGVs<!-- x -->bG8=</data>"), Value(Data{"hello"}),
+       Value(Data{"hel"})},
+      {"data split by a CDATA section", oneValue("<data>aGVs<![CDATA[bG8=]]></data>"),
+       Value(Data{"hello"}), Value(Data{"hel"})},
+      {"plist inside a value", oneValue("<array><plist><true/></plist></array>"), std::nullopt,
+       Value(Array{Value(true)})},
+      {"elements after an empty root", "<dict/><key>v</key><true/>", std::nullopt, Value(true)},
+      {"document type cut off after an empty root", "<dict/><!DOCTYPE ", std::nullopt, Value()},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -142,6 +150,10 @@ TEST(XmlPropertyList, RefusesWhatMacOsRefuses) {
       "<",
       "<!-- never closed",
       "<!doctype plist><dict/>",
+      "<dict/></plist>",
+      "<plist><array/>",
+      "<plist><plist><array/></plist>",
+      "<plist><array/><!-- the plist is never closed -->",
   };
   for (const auto& xml : cases) {
     EXPECT_FALSE(parseXmlPropertyList(xml).ok()) << xml;
@@ -235,6 +247,24 @@ TEST(XmlPropertyList, AcceptsTheMarkupQuirksTheOldReaderAccepted) {
       "<plist><plist>" + dict,
       xmlPlist("<dict><key>a</key><?pi here?><string>x</string></dict>"),
       xmlPlist("<dict><key>a</key><true>ignored</true></dict>"),
+      "<dict/><!-- nothing but a comment follows -->",
+      xmlPlist("<array/>") + "<trailer/>",
+      "<plist><plist><array/></plist><?pi?></plist>",
+  };
+  for (const auto& xml : cases) {
+    expectSameReading(xml, xml);
+  }
+}
+
+TEST(XmlPropertyList, EndsMarkupWhereTheOldReaderEndedIt) {
+  // Quoted stretches inside a tag or processing instruction hide a ">" or "?>", a tag's name
+  // ends at white space, and a comment's end is looked for after its "<!--": read otherwise, the
+  // keys would be <key/> and the processing instruction and comment would end early.
+  const std::vector<std::string> cases = {
+      xmlPlist("<dict><key \"/><string>x</string></dict>"),
+      xmlPlist("<dict><key/ x/><string>x</string></dict>"),
+      "<plist><?pi \"?></plist>\"?><true/></plist>",
+      "<plist><!--></plist>--><true/></plist>",
   };
   for (const auto& xml : cases) {
     expectSameReading(xml, xml);

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "worker/coreworker/audit/model/plist_xml.h"
+#include "worker/coreworker/audit/model/xml_markup.h"
 
 namespace zorvan::worker {
 
@@ -49,6 +50,41 @@ bool isXmlSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'
 
 // --- XML ---------------------------------------------------------------------------------------
 
+// One piece of markup, delimited as libplist 2.2 delimits it (quoted stretches skipped where it
+// skips them).
+struct Markup {
+  std::size_t end = std::string_view::npos;  // just past it; npos where libplist refuses it
+  bool isTag = false;     // an element's tag, not a comment, CDATA section or declaration
+  std::string_view name;  // a tag's name: "dict", "/dict", "key/" for "<key/>"
+};
+
+Markup markupAt(std::string_view xml, std::size_t lt) {
+  Markup m;
+  if (startsWith(xml, lt, "<!--")) {
+    m.end = xml::pastMarker(xml, lt + 4, "-->", false);
+  } else if (startsWith(xml, lt, "<![CDATA[")) {
+    m.end = xml::pastMarker(xml, lt + 9, "]]>", false);
+  } else if (startsWith(xml, lt, "<?")) {
+    m.end = xml::pastMarker(xml, lt + 2, "?>", true);
+  } else if (startsWith(xml, lt, "<!DOCTYPE")) {
+    const std::size_t stop = xml::nextOutsideQuotes(xml, lt + 9, "[>");
+    if (stop != std::string_view::npos) {
+      m.end = xml[stop] == '>' ? stop + 1 : xml::pastMarker(xml, stop, "]>", true);
+    }
+  } else if (!startsWith(xml, lt, "<!")) {
+    m.isTag = true;
+    std::size_t nameEnd = lt + 1;
+    while (nameEnd < xml.size() && !isXmlSpace(xml[nameEnd]) && xml[nameEnd] != '<' &&
+           xml[nameEnd] != '>') {
+      ++nameEnd;
+    }
+    m.name = xml.substr(lt + 1, nameEnd - lt - 1);
+    const std::size_t gt = xml::nextOutsideQuotes(xml, nameEnd, "<>");
+    if (gt != std::string_view::npos && xml[gt] == '>') m.end = gt + 1;
+  }
+  return m;
+}
+
 // Walks the markup the way libplist 2.2 tokenises it and returns the text to hand over:
 // - nesting of <array>/<dict> deeper than kMaxPlistDepth is refused (libplist would recurse);
 // - an empty <key/> becomes <key></key> (libplist 2.2 refuses the short form, macOS takes it);
@@ -62,54 +98,25 @@ base::Result<std::string, std::string> prepareXml(std::string_view xml) {
   int containers = 0;
   int plists = 0;
   std::size_t i = 0;
-  const auto copyRest = [&] { out.append(xml.substr(i)); };
   while (i < xml.size()) {
     const std::size_t lt = xml.find('<', i);
-    if (lt == std::string_view::npos) {
-      copyRest();
+    out.append(xml.substr(i, lt - i));
+    if (lt == std::string_view::npos) break;
+    const Markup markup = markupAt(xml, lt);
+    if (markup.end == std::string_view::npos) {
+      out.append(xml.substr(lt));
       break;
     }
-    out.append(xml.substr(i, lt - i));
-    i = lt;
-
-    std::string_view terminator;
-    if (startsWith(xml, lt, "<!--")) {
-      terminator = "-->";
-    } else if (startsWith(xml, lt, "<![CDATA[")) {
-      terminator = "]]>";
-    } else if (startsWith(xml, lt, "<?")) {
-      terminator = "?>";
-    } else if (startsWith(xml, lt, "<!")) {
-      // A document type declaration, possibly with an internal subset in brackets.
-      const std::size_t stop = xml.find_first_of("[>", lt);
-      terminator = stop != std::string_view::npos && xml[stop] == '[' ? "]>" : ">";
-    }
-    if (!terminator.empty()) {
-      const std::size_t end = xml.find(terminator, lt + 2);
-      if (end == std::string_view::npos) {
-        copyRest();
-        break;
-      }
-      const std::size_t next = end + terminator.size();
+    const std::size_t next = markup.end;
+    i = next;
+    if (!markup.isTag) {
       out.append(xml.substr(lt, next - lt));
-      i = next;
       continue;
     }
-
-    std::size_t nameEnd = lt + 1;
-    while (nameEnd < xml.size() && !isXmlSpace(xml[nameEnd]) && xml[nameEnd] != '<' &&
-           xml[nameEnd] != '>') {
-      ++nameEnd;
-    }
-    const std::size_t gt = xml.find_first_of("<>", nameEnd);
-    if (gt == std::string_view::npos || xml[gt] != '>') {
-      copyRest();
-      break;
-    }
-    std::string_view name = xml.substr(lt + 1, nameEnd - lt - 1);
-    const bool empty = xml[gt - 1] == '/';
-    if (empty && !name.empty() && name.back() == '/') name.remove_suffix(1);
-    const std::size_t next = gt + 1;
+    std::string_view name = markup.name;
+    const bool empty = xml[next - 2] == '/';
+    // The "/" leaves the name only where the name runs up to it: "<key/>", not "<key/ x/>".
+    if (empty && lt + 1 + name.size() == next - 1) name.remove_suffix(1);
 
     if (name == "array" || name == "dict") {
       if (!empty && ++containers > kMaxPlistDepth) {
@@ -126,11 +133,9 @@ base::Result<std::string, std::string> prepareXml(std::string_view xml) {
       }
     } else if (name == "key" && empty) {
       out += "<key></key>";
-      i = next;
       continue;
     }
     out.append(xml.substr(lt, next - lt));
-    i = next;
   }
   return out;
 }

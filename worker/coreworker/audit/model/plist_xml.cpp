@@ -10,6 +10,7 @@
 
 #include "worker/coreworker/audit/model/plist.h"
 #include "worker/coreworker/audit/model/utf8.h"
+#include "worker/coreworker/audit/model/xml_markup.h"
 
 namespace zorvan::worker {
 
@@ -175,6 +176,7 @@ class XmlReader {
   Failure read() {
     // Not a character XML allows anywhere; libplist cut tag names and texts short at one.
     if (m_s.find('\0') != std::string_view::npos) return fail("NUL character");
+    int plists = 0;
     while (true) {
       skipSpace();
       if (atEnd()) return fail("no root element");
@@ -182,12 +184,13 @@ class XmlReader {
       if (!nextTag(tag)) return fail(m_error);
       if (tag.name == "plist") {
         if (tag.empty) return fail("empty plist element");
+        ++plists;
         continue;
       }
       Value root;
       if (!readValue(tag, 0, root)) return fail(m_error);
-      if (tag.empty && (tag.name == "dict" || tag.name == "array") && !onlyTheEndFollows()) {
-        return fail("content after the root element");
+      if (tag.empty && (tag.name == "dict" || tag.name == "array") && !onlyTheEndFollows(plists)) {
+        return fail(m_error);
       }
       return root;
     }
@@ -214,36 +217,13 @@ class XmlReader {
   }
   // Moves past the next `marker`; quoted stretches are skipped whole when `quotes` is set.
   bool skipPast(std::string_view marker, bool quotes) {
-    while (!atEnd()) {
-      if (startsWith(marker)) {
-        m_pos += marker.size();
-        return true;
-      }
-      if (quotes && m_s[m_pos] == '"') {
-        const std::size_t close = m_s.find('"', m_pos + 1);
-        if (close == std::string_view::npos) break;
-        m_pos = close;
-      }
-      ++m_pos;
-    }
-    m_pos = m_s.size();
-    return false;
+    return moveTo(xml::pastMarker(m_s, m_pos, marker, quotes));
   }
   // Moves to the next of `stops` outside quotes; false at the end of the document.
-  bool skipTo(std::string_view stops) {
-    while (!atEnd()) {
-      const char c = m_s[m_pos];
-      if (c == '"') {
-        const std::size_t close = m_s.find('"', m_pos + 1);
-        if (close == std::string_view::npos) break;
-        m_pos = close + 1;
-        continue;
-      }
-      if (stops.find(c) != std::string_view::npos) return true;
-      ++m_pos;
-    }
-    m_pos = m_s.size();
-    return false;
+  bool skipTo(std::string_view stops) { return moveTo(xml::nextOutsideQuotes(m_s, m_pos, stops)); }
+  bool moveTo(std::size_t at) {
+    m_pos = at == std::string_view::npos ? m_s.size() : at;
+    return at != std::string_view::npos;
   }
 
   // After a "<": processing instructions, comments and the document type declaration, which may
@@ -295,20 +275,31 @@ class XmlReader {
     return true;
   }
 
-  // After an empty root container: nothing but declarations up to "</plist>" or the end. (What
-  // follows a root container with content is never read; after an empty one, libplist went on
-  // reading elements into it, and macOS refuses them.)
-  bool onlyTheEndFollows() {
-    skipSpace();
-    if (atEnd()) return true;
-    Tag tag;
-    return nextTag(tag) && tag.name == "/plist";
+  // After an empty root container: the <plist> elements opened before it close, with nothing but
+  // declarations between, and what follows them is not read; with none open, declarations up to
+  // the end. (What follows a root container with content is never read; after an empty one,
+  // libplist went on reading elements into it, and macOS refuses them.)
+  bool onlyTheEndFollows(int openPlists) {
+    while (true) {
+      Tag tag;
+      bool ended = false;
+      if (!nextTag(tag, openPlists == 0 ? &ended : nullptr)) return false;
+      if (ended) return true;
+      if (tag.name != "/plist") return error("content after the root element");
+      if (openPlists == 0) return error("closing tag without an opening one");
+      if (--openPlists == 0) return true;
+    }
   }
 
-  // The next markup between elements: a declaration is skipped, a tag returned.
-  bool nextTag(Tag& tag) {
+  // The next markup between elements: a declaration is skipped, a tag returned. With `ended`, the
+  // end of the document is no error: it sets *ended instead.
+  bool nextTag(Tag& tag, bool* ended = nullptr) {
     while (true) {
       skipSpace();
+      if (atEnd() && ended != nullptr) {
+        *ended = true;
+        return true;
+      }
       if (atEnd()) return error("unexpected end of document");
       if (m_s[m_pos] != '<') return error("text between elements");
       ++m_pos;
@@ -415,6 +406,8 @@ class XmlReader {
       return true;
     }
     if (!name.empty() && name[0] == '/') return error("mismatched closing tag");
+    // A <plist> holds the root value; libplist took one anywhere as a wrapper.
+    if (name == "plist") return error("plist element inside a value");
     return error("unknown element");
   }
 
