@@ -17,6 +17,7 @@
 #include "app/panel/EmptyPanel.h"
 #include "app/panel/GlassFrame.h"
 #include "app/panel/LinkButton.h"
+#include "app/panel/PeriodSegmentButton.h"
 #include "app/panel/RowLayout.h"
 #include "app/panel/StyledLabel.h"
 #include "app/panel/SummaryCard.h"
@@ -111,9 +112,8 @@ TimelineViewPanel::TimelineViewPanel(PanelModel& model, WallClock clock, QWidget
   auto* segments = new QHBoxLayout;
   segments->setSpacing(0);
   const auto segment = [&](const char* name, int days) {
-    auto* button = new QPushButton(this);
+    auto* button = new PeriodSegmentButton(this);
     button->setObjectName(QString::fromUtf8(name));
-    button->setCheckable(true);
     button->setChecked(days == 7);
     period->addButton(button, days);
     segments->addWidget(button, 1);

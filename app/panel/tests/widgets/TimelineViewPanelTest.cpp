@@ -9,6 +9,7 @@
 #include <QMimeData>
 #include <QScrollBar>
 #include <QToolButton>
+#include <cstdlib>
 
 #include "app/panel/EmptyPanel.h"
 #include "app/panel/StyledLabel.h"
@@ -237,6 +238,29 @@ TEST(TimelineViewPanel, AnUpdateKeepsTheFirstChangeInViewInPlace) {
   EXPECT_EQ(panel.listModel().changeAt(panel.listModel().firstChangeRow())->id, 3000);
   EXPECT_TRUE(view->visualRect(panel.listModel().index(panel.listModel().firstChangeRow()))
                   .intersects(view->viewport()->rect()));
+}
+
+// The chosen period must stand out from the others in both appearances: the style's own pressed
+// shade on a dark palette is hardly lighter than a plain segment.
+TEST(TimelineViewPanel, TheChosenPeriodStandsOutInBothAppearances) {
+  for (const auto& [scheme, palette] :
+       {std::pair{"light", shell::lightPalette()}, std::pair{"dark", shell::darkPalette()}}) {
+    SCOPED_TRACE(scheme);
+    QApplication::setPalette(palette);
+    Timeline timeline;
+    const auto centre = [&](const char* name) {
+      QWidget* segment = timeline.find(name);
+      return segment->grab().toImage().pixelColor(segment->width() / 2, 3);
+    };
+    const QColor chosen = centre("timeline-days7");
+    const QColor other = centre("timeline-days30");
+    const int distance = std::abs(chosen.red() - other.red()) +
+                         std::abs(chosen.green() - other.green()) +
+                         std::abs(chosen.blue() - other.blue());
+    EXPECT_GT(distance, 120) << chosen.name().toStdString() << " against "
+                             << other.name().toStdString();
+  }
+  QApplication::setPalette(shell::lightPalette());
 }
 
 TEST(TimelineViewPanel, EveryControlIsNamed) {
