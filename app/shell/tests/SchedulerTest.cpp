@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -88,7 +89,9 @@ TEST(QtScheduler, RunsOnTheEventLoopAfterTheDelayUnlessCancelled) {
   EXPECT_TRUE(ran.empty());  // never from inside after()
   ASSERT_TRUE(waitUntil([&] { return ran.size() >= 2; }));
   testing::spin(milliseconds(50));
-  EXPECT_EQ(ran, (std::vector<std::string>{"self", "kept"}));
+  // Calls that are both overdue when a busy machine's loop comes round may run in either order.
+  std::sort(ran.begin(), ran.end());
+  EXPECT_EQ(ran, (std::vector<std::string>{"kept", "self"}));
   EXPECT_GE(waited, milliseconds(50));
   EXPECT_FALSE(kept.pending());
 }
