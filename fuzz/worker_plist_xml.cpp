@@ -131,6 +131,15 @@ bool hasSplitData(std::string_view xml) {
   });
 }
 
+// An <integer> whose content opens (after white space) with a comment or CDATA section: libplist
+// skips only the white space before that markup, takes the white space after it as the number's
+// first character, misses the sign and reads " -42" as 2^64 - 42.
+bool hasIntegerOpeningWithMarkup(std::string_view xml) {
+  return anyElement(xml, "integer", [](std::string_view text, std::string_view rest) {
+    return trimmed(text).empty() && rest.substr(0, 2) == "<!";
+  });
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -141,7 +150,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto old = parseXmlPropertyListWithLibplist(input);
   if (ours.ok() && old.ok()) {
     if (!same(*ours, *old) && !hasOctalLookingInteger(input) && !hasUnusualDate(input) &&
-        !hasSplitData(input)) {
+        !hasSplitData(input) && !hasIntegerOpeningWithMarkup(input)) {
       std::abort();
     }
   } else if (!ours.ok() && old.ok()) {
