@@ -45,20 +45,50 @@ build() {
   cmake --build "$ZORVAN_ROOT/$dir" -j "$JOBS"
 }
 
-# stage <name> <command...>: runs one stage and prints how long it took, so a slow stage shows
-# before it costs a landing.
+# children_cpu_millis: sets CHILDREN_CPU_MS to the user and system CPU time, in milliseconds, of
+# every process this shell has waited for so far. It must run in this shell, not in a command
+# substitution: the builtin `times` (whose second line counts the children) would count the
+# subshell's.
+children_cpu_millis() {
+  local tmp minutes seconds field millis=0
+  tmp=$(mktemp)
+  times >"$tmp"
+  for field in $(tail -n 1 "$tmp"); do  # "1m2.345s 0m0.500s"
+    minutes=${field%%m*}
+    seconds=${field#*m}
+    seconds=${seconds%s}
+    millis=$((millis + 10#$minutes * 60000 + 10#${seconds%.*} * 1000 + 10#${seconds#*.}))
+  done
+  rm -f "$tmp"
+  CHILDREN_CPU_MS=$millis
+}
+
+# stage <name> <command...>: runs one stage and prints how long it took, on the clock and in CPU
+# time (user + system of everything it started), so a slow stage shows before it costs a landing;
+# the CPU figure stays comparable on a machine that others load.
 STAGE_TIMES=()
 stage() {
-  local name=$1 start=$SECONDS
+  local name=$1 start=$SECONDS cpu_start
   shift
+  children_cpu_millis
+  cpu_start=$CHILDREN_CPU_MS
   echo "== $name"
   "$@"
-  local took=$((SECONDS - start))
-  STAGE_TIMES+=("$(printf '%-24s %5d s' "$name" "$took")")
-  echo "-- $name took ${took} s"
+  children_cpu_millis
+  local took=$((SECONDS - start)) cpu=$(((CHILDREN_CPU_MS - cpu_start + 500) / 1000))
+  STAGE_TIMES+=("$(printf '%-24s %6d s %7d s' "$name" "$took" "$cpu")")
+  echo "-- $name took ${took} s (CPU ${cpu} s)"
 }
 
 print_stage_times() {
+  local total_wall=0 total_cpu=0 line
   echo "== time per stage"
-  printf '%s\n' "${STAGE_TIMES[@]}"
+  printf '%-24s %8s %9s\n' stage wall cpu
+  for line in "${STAGE_TIMES[@]}"; do
+    echo "$line"
+    read -r -a fields <<<"${line:24}"
+    total_wall=$((total_wall + fields[0]))
+    total_cpu=$((total_cpu + fields[2]))
+  done
+  printf '%-24s %6d s %7d s\n' total "$total_wall" "$total_cpu"
 }
