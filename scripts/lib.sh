@@ -9,8 +9,10 @@ JOBS=${ZORVAN_JOBS:-$(nproc 2>/dev/null || echo 2)}
 # different options would cost a full rebuild on the next command.
 # Optimised as RelWithDebInfo, without its debug information: that is a third of the compile
 # time and most of the link time, and nothing here reads it.
+# The tests of the libraries without widgets are built and run once, in the sanitizer build of
+# scripts/test; this build has the widget libraries' tests and those of the programs as shipped.
 MAIN_BUILD_OPTIONS=(-DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -DNDEBUG"
-  "-DCMAKE_C_FLAGS_RELEASE=-O2 -DNDEBUG" -DZORVAN_WERROR=ON)
+  "-DCMAKE_C_FLAGS_RELEASE=-O2 -DNDEBUG" -DZORVAN_WERROR=ON -DZORVAN_LIBRARY_TESTS=OFF)
 
 install_packages() {
   local missing=() pkg
