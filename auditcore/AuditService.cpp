@@ -79,24 +79,6 @@ void logProbes(contracts::AppLogger& logger, const ScanAnswer& answer, std::int6
 
 }  // namespace
 
-// Holds the service for one operation (or one half of a refresh).
-class AuditService::Turn {
- public:
-  Turn(AuditService& service, std::stop_token stop)
-      : m_service(service), m_entered(service.enter(std::move(stop))) {}
-  ~Turn() {
-    if (m_entered) m_service.leave();
-  }
-  Turn(const Turn&) = delete;
-  Turn& operator=(const Turn&) = delete;
-
-  bool entered() const { return m_entered; }
-
- private:
-  AuditService& m_service;
-  const bool m_entered;
-};
-
 AuditService::AuditService(std::optional<std::filesystem::path> executable,
                            std::filesystem::path directory, contracts::AppLogger& logger)
     : AuditService(makeOptions(std::move(executable), std::move(directory)), logger) {}
@@ -332,7 +314,7 @@ ScanResult AuditService::recordHeld(const std::vector<Probe>& probes, std::int64
   };
 
   if (!m_history) {
-    auto opened = History::open(m_options.directory, historyDurability());
+    auto opened = openHistory();
     if (!opened) return failed(opened.error());
     m_history.emplace(std::move(*opened));
   }
@@ -361,36 +343,11 @@ ScanResult AuditService::recordHeld(const std::vector<Probe>& probes, std::int64
 base::Result<std::monostate, HistoryError> AuditService::clear() {
   Turn turn(*this, {});
   if (!m_history) {
-    auto opened = History::open(m_options.directory, historyDurability());
+    auto opened = openHistory();
     if (!opened) return base::Result<std::monostate, HistoryError>::failure(opened.error());
     m_history.emplace(std::move(*opened));
   }
   return m_history->clear();
-}
-
-bool AuditService::refreshRules(bool manual, std::stop_token stop) {
-  std::shared_ptr<CatalogFetcher> fetcher;
-  {
-    Turn turn(*this, stop);
-    if (!turn.entered()) return false;
-    rules();
-    if (!m_refresh.begin(manual, m_options.bootClock())) return false;
-    if (!m_options.fetcher) m_options.fetcher = std::make_shared<CurlCatalogFetcher>();
-    fetcher = m_options.fetcher;
-  }
-
-  // The download runs without holding the service: scans go on meanwhile, and a second refresh
-  // is refused by the running mark.
-  FetchResult download = FetchResult::failure(FetchError::cancellation());
-  try {
-    download = fetcher->fetch(stop);
-  } catch (...) {
-    Turn turn(*this, {});
-    m_refresh.finish(rules(), download, /*cancelled=*/true, m_options.bootClock());
-    throw;
-  }
-  Turn turn(*this, {});
-  return m_refresh.finish(rules(), download, stop.stop_requested(), m_options.bootClock());
 }
 
 }  // namespace zorvan::auditcore

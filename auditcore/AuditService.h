@@ -60,6 +60,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -110,8 +111,8 @@ class AuditService {
     std::optional<std::string> productId;
     // The worker's HOME; none: the current user's home folder.
     std::optional<std::string> home;
-    // A history that lives for this service only (the headless run's scratch folder): its
-    // commits do not wait for the disk.
+    // A history that lives for this service only (the headless run), in memory: nothing of it
+    // reaches the data folder.
     bool throwawayHistory = false;
     std::chrono::milliseconds workerTimeout{35'000};
     std::chrono::milliseconds workerGrace{2'000};
@@ -136,7 +137,23 @@ class AuditService {
   struct CatalogRejected {};
   using RunError =
       std::variant<AuditFailure, DecodeError, std::error_code, ScanCancelled, CatalogRejected>;
-  class Turn;
+  // Holds the service for one operation (or one half of a refresh).
+  class Turn {
+   public:
+    Turn(AuditService& service, std::stop_token stop)
+        : m_service(service), m_entered(service.enter(std::move(stop))) {}
+    ~Turn() {
+      if (m_entered) m_service.leave();
+    }
+    Turn(const Turn&) = delete;
+    Turn& operator=(const Turn&) = delete;
+
+    bool entered() const { return m_entered; }
+
+   private:
+    AuditService& m_service;
+    const bool m_entered;
+  };
 
   bool enter(std::stop_token stop);
   void leave();
@@ -158,9 +175,9 @@ class AuditService {
   // record() for a caller that already holds the service.
   ScanResult recordHeld(const std::vector<Probe>& probes, std::int64_t scanID);
   void logFailure(const ScanError& error, std::int64_t scanID);
-  History::Durability historyDurability() const {
-    return m_options.throwawayHistory ? History::Durability::throwaway
-                                      : History::Durability::durable;
+  base::Result<History, HistoryError> openHistory() const {
+    return m_options.throwawayHistory ? History::openInMemory()
+                                      : History::open(m_options.directory);
   }
 
   Options m_options;

@@ -63,9 +63,6 @@ std::string Diagnostics::make(const Snapshot& snapshot, const std::vector<Change
 std::string Diagnostics::make(const Snapshot& snapshot, const std::vector<Change>& changes,
                               std::string_view installation, bool deep,
                               const std::filesystem::path& logs, const DiagnosticsFacts& facts) {
-  const std::string report = Report::make(snapshot, changes, kReportDays, false, installation,
-                                          ReportFacts{facts.version, facts.now});
-
   nlohmann::json events = nlohmann::json::array();
   for (const DiagnosticsEntry& entry : readEventLog(logs)) {
     events.push_back({{"code", entry.code}, {"metrics", entry.metrics}, {"time", entry.time}});
@@ -88,7 +85,8 @@ std::string Diagnostics::make(const Snapshot& snapshot, const std::vector<Change
   document["management"] = std::move(management);
   document["deep"] = deep;
   document["events"] = std::move(events);
-  document["report"] = nlohmann::json::parse(report);
+  document["report"] =
+      Report::jsonPayload(snapshot, changes, kReportDays, installation, {facts.version, facts.now});
   return document.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 

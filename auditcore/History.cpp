@@ -174,25 +174,29 @@ History::~History() {
   if (m_db != nullptr) sqlite3_close(m_db);
 }
 
-base::Result<History, HistoryError> History::open(const std::filesystem::path& directory,
-                                                  Durability durability) {
-  using Opened = base::Result<History, HistoryError>;
+base::Result<History, HistoryError> History::open(const std::filesystem::path& directory) {
   std::string path;
-  if (Status failed = prepareDatabaseFile(directory, path)) return Opened::failure(*failed);
+  if (Status failed = prepareDatabaseFile(directory, path)) {
+    return base::Result<History, HistoryError>::failure(*failed);
+  }
+  return openDatabase(path.c_str(),
+                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW);
+}
 
+base::Result<History, HistoryError> History::openInMemory() {
+  return openDatabase(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_MEMORY);
+}
+
+base::Result<History, HistoryError> History::openDatabase(const char* name, int flags) {
+  using Opened = base::Result<History, HistoryError>;
   sqlite3* db = nullptr;
-  const int rc =
-      sqlite3_open_v2(path.c_str(), &db,
-                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW, nullptr);
+  const int rc = sqlite3_open_v2(name, &db, flags, nullptr);
   if (rc != SQLITE_OK) {
     const int code = db != nullptr ? sqlite3_extended_errcode(db) : rc;
     sqlite3_close(db);
     return Opened::failure(databaseFailure(code));
   }
   History history(db);
-  if (durability == Durability::throwaway) {
-    if (Status failed = history.execute("PRAGMA synchronous=OFF")) return Opened::failure(*failed);
-  }
   if (Status failed = history.initialize()) return Opened::failure(*failed);
   return history;
 }

@@ -1,4 +1,5 @@
-// The audit core's persistent store: one SQLite file, kFileName, in the data folder. It keeps per
+// The audit core's persistent store: one SQLite file, kFileName, in the data folder (or, for a
+// throwaway history, one in memory). It keeps per
 // probe source the baseline of what the last accepted scan saw, the change events found against
 // those baselines over the last 30 days, and a few meta values, among them the installation
 // identifier that salts every stored and exported identifier.
@@ -82,13 +83,11 @@ class History {
       "category TEXT,kind TEXT,action TEXT,prior TEXT,current TEXT,risk INTEGER);\n"
       "CREATE INDEX IF NOT EXISTS recent ON events(time);";
 
-  // How commits reach the disk. A throwaway history (one that lives for a single run and is
-  // removed with its folder) skips the waits for the disk: a crash loses nothing that was meant
-  // to last.
-  enum class Durability { durable, throwaway };
-
-  static base::Result<History, HistoryError> open(const std::filesystem::path& directory,
-                                                  Durability durability = Durability::durable);
+  static base::Result<History, HistoryError> open(const std::filesystem::path& directory);
+  // A throwaway history for one run (the headless diagnostics): the same schema, rules and
+  // results as a file's, kept in memory only, so nothing reaches a disk; it starts empty with a
+  // fresh installation identifier. Fails only when SQLite cannot allocate it.
+  static base::Result<History, HistoryError> openInMemory();
 
   History(History&& other) noexcept;
   History& operator=(History&& other) noexcept;
@@ -144,6 +143,8 @@ class History {
   struct RecordCall;
 
   explicit History(sqlite3* db);
+  // sqlite3_open_v2 of `name` with `flags`, then the schema and the installation identifier.
+  static base::Result<History, HistoryError> openDatabase(const char* name, int flags);
 
   Status initialize();
   Status execute(const char* sql);

@@ -111,9 +111,9 @@ std::string markdown(const Snapshot& snapshot, const std::vector<Change>& change
   return text;
 }
 
-std::string json(const Snapshot& snapshot, const std::vector<Change>& changes, std::int64_t days,
-                 const std::string& date, const std::string& pseudonym,
-                 const std::string& version) {
+nlohmann::json payloadOf(const Snapshot& snapshot, const std::vector<Change>& changes,
+                         std::int64_t days, const std::string& date, const std::string& pseudonym,
+                         const std::string& version) {
   // nlohmann::json keeps object keys in a std::map: sorted at every level, as tools expect.
   nlohmann::json payload = nlohmann::json::object();
   payload["version"] = version;
@@ -134,7 +134,11 @@ std::string json(const Snapshot& snapshot, const std::vector<Change>& changes, s
   nlohmann::json events = nlohmann::json::array();
   for (const Change& change : changes) events.push_back(nlohmann::json(change.toJson()));
   payload["events"] = std::move(events);
-  return payload.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
+  return payload;
+}
+
+std::string dateOf(const Snapshot& snapshot) {
+  return snapshot.updated() ? isoDateTime(*snapshot.updated()) : "unknown";
 }
 
 }  // namespace
@@ -154,12 +158,21 @@ std::string Report::make(const Snapshot& snapshot, const std::vector<Change>& ev
 std::string Report::make(const Snapshot& snapshot, const std::vector<Change>& events,
                          std::int64_t days, bool markdownForm, std::string_view installation,
                          const ReportFacts& facts) {
+  if (!markdownForm) {
+    return jsonPayload(snapshot, events, days, installation, facts)
+        .dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
+  }
   const Snapshot checked = validSnapshot(snapshot);
-  const std::vector<Change> changes = reportableChanges(events, days, facts.now);
-  const std::string name = pseudonym(installation);
-  const std::string date = checked.updated() ? isoDateTime(*checked.updated()) : "unknown";
-  if (markdownForm) return markdown(checked, changes, days, date, name, facts.version);
-  return json(checked, changes, days, date, name, facts.version);
+  return markdown(checked, reportableChanges(events, days, facts.now), days, dateOf(checked),
+                  pseudonym(installation), facts.version);
+}
+
+nlohmann::json Report::jsonPayload(const Snapshot& snapshot, const std::vector<Change>& events,
+                                   std::int64_t days, std::string_view installation,
+                                   const ReportFacts& facts) {
+  const Snapshot checked = validSnapshot(snapshot);
+  return payloadOf(checked, reportableChanges(events, days, facts.now), days, dateOf(checked),
+                   pseudonym(installation), facts.version);
 }
 
 }  // namespace zorvan::auditcore

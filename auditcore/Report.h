@@ -18,6 +18,7 @@
 #pragma once
 
 #include <cstdint>
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,6 +43,12 @@ class Report {
   static std::string make(const Snapshot& snapshot, const std::vector<Change>& events,
                           std::int64_t days, bool markdown, std::string_view installation,
                           const ReportFacts& facts);
+
+  // The JSON form as a value, before it is printed: for a document that embeds the report, which
+  // then need not read it back from text.
+  static nlohmann::json jsonPayload(const Snapshot& snapshot, const std::vector<Change>& events,
+                                    std::int64_t days, std::string_view installation,
+                                    const ReportFacts& facts);
 
   // The first 12 hex digits of SHA-256 over a fixed prefix and the installation identifier: the
   // same installation always gets the same pseudonym, and it differs from every other digest of

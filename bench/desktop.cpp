@@ -1,5 +1,5 @@
 // The headless diagnostics run of the built Zorvan.app ("Zorvan --diagnostics": process start,
-// scratch folder, worker run, answer checks, history recording in the throwaway folder, the
+// scratch folder, worker run, answer checks, recording into a throwaway history in memory, the
 // diagnostics document with its event-log excerpt and report) against one bare scan of the same
 // machine by the app's own zorvan-core (the request written to it directly, its answer read).
 //

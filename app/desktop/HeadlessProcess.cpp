@@ -32,25 +32,27 @@ void runHeadlessProcess(const StandardDescriptors& descriptors) {
   ::pthread_sigmask(SIG_BLOCK, &quit, nullptr);
   std::signal(SIGPIPE, SIG_IGN);
 
-  // This function never returns, so what the run thread refers to lives until the process ends.
+  // This function never returns, so what the waiting thread refers to lives until the process
+  // ends. The run keeps the calling thread, which is running already, rather than wait for a new
+  // one to be scheduled; a signal sent before the waiting thread gets its turn stays pending for
+  // it, since every thread blocks it.
   RunControl control;
-  DescriptorChannel output(STDOUT_FILENO, descriptors.outputClosed());
-  std::thread run([&control, &output] {
-    const int status = runDiagnostics({.logger = contracts::AppLogger::shared(),
-                                       .output = output,
-                                       .control = control,
-                                       .worker = std::nullopt,
-                                       .temporaryRoot = std::nullopt,
-                                       .makeDocument = {}});
-    std::exit(status);
+  std::thread waiter([&control, quit] {
+    for (;;) {
+      int signal = 0;
+      if (::sigwait(&quit, &signal) != 0) continue;
+      if (control.stop(signal)) std::_Exit(kExitSignalBase + signal);
+    }
   });
-  run.detach();
+  waiter.detach();
 
-  for (;;) {
-    int signal = 0;
-    if (::sigwait(&quit, &signal) != 0) continue;
-    if (control.stop(signal)) std::_Exit(kExitSignalBase + signal);
-  }
+  DescriptorChannel output(STDOUT_FILENO, descriptors.outputClosed());
+  std::exit(runDiagnostics({.logger = contracts::AppLogger::shared(),
+                            .output = output,
+                            .control = control,
+                            .worker = std::nullopt,
+                            .temporaryRoot = std::nullopt,
+                            .makeDocument = {}}));
 }
 
 }  // namespace zorvan::desktop

@@ -1,13 +1,13 @@
-// The headless diagnostics mode as the whole process: runDiagnostics() on a thread of its own
-// while the calling (main) thread only waits for a quit signal. Never returns.
+// The headless diagnostics mode as the whole process: runDiagnostics() on the calling (main)
+// thread while a thread of its own only waits for a quit signal. Never returns.
 //
-// Before the run thread starts, SIGINT, SIGTERM and SIGHUP are blocked (every later thread
-// inherits the mask, so only the waiting thread receives them) and SIGPIPE is ignored, so a
-// reader that went away is the write error EPIPE, not a silent death. Children get the default
-// mask and actions back (see base/ChildProcess.h).
+// First SIGINT, SIGTERM and SIGHUP are blocked (every later thread inherits the mask, so only the
+// waiting thread's sigwait receives them) and SIGPIPE is ignored, so a reader that went away is
+// the write error EPIPE, not a silent death. Children get the default mask and actions back (see
+// base/ChildProcess.h).
 //
 // The process ends through exactly one of:
-//   - the run thread's exit(status) with runDiagnostics()'s status;
+//   - exit(status) with runDiagnostics()'s status;
 //   - a quit signal while the document is being written: _exit(128 + signal) at once, since the
 //     write may be blocked on a reader that never reads (the folder is gone by then);
 //   - a quit signal before that stops the run, which removes its folder and exits 128 + signal.

@@ -825,6 +825,28 @@ TEST_F(AuditServiceTest, RecordingSurvivesAnUnusableHistoryAndOpensItLater) {
   EXPECT_NE(afterClear.installation, stored.installation);
 }
 
+TEST_F(AuditServiceTest, AThrowawayHistoryRecordsInMemoryAndLeavesNothingInTheDataFolder) {
+  const std::vector<Probe> activity = {
+      *Probe::activity("delivery", "InstallProfile", std::chrono::system_clock::now())};
+  AuditService::Options throwaway = options();
+  throwaway.throwawayHistory = true;
+  made.emplace(std::move(throwaway), log.logger());
+
+  const ScanResult recorded = service().record(activity, 1);
+  EXPECT_FALSE(recorded.storageError);
+  EXPECT_EQ(recorded.changes.size(), 1u);
+  EXPECT_EQ(recorded.history.size(), 1u);
+  EXPECT_EQ(recorded.installation.size(), 36u);
+  EXPECT_EQ(eventsNamed("history.commit").size(), 1u);
+  EXPECT_FALSE(fs::exists(data / History::kFileName));
+
+  AuditService durable(options(), log.logger());
+  const ScanResult fresh = durable.record({}, 2);
+  EXPECT_FALSE(fresh.storageError);
+  EXPECT_TRUE(fresh.history.empty());
+  EXPECT_NE(fresh.installation, recorded.installation);
+}
+
 TEST_F(AuditServiceTest, AnUnreadableBaselineIsLoggedOnceAndRecordingGoesOn) {
   Probe profiles;
   profiles.source = "profiles";

@@ -204,25 +204,27 @@ TEST(HistoryOpening, DrawsOneUpperCaseInstallationIdentifierThatReopeningKeeps) 
   EXPECT_EQ(second->installation(), first->installation());
 }
 
-TEST(HistoryOpening, AThrowawayHistoryWritesTheSameFileADurableOpeningReads) {
-  TempFolder folder;
-  {
-    auto throwaway = History::open(folder.path(), History::Durability::throwaway);
-    ASSERT_TRUE(throwaway.ok());
-    ASSERT_TRUE(throwaway
-                    ->record({probe("launch", {row(1, "extensions", "launchDaemon", "active")})},
-                             timeAt(kBase), "1.0.0")
-                    .ok());
-    ASSERT_TRUE(throwaway->record({probe("launch", {})}, timeAt(kBase + 60), "1.0.0").ok());
-  }
-  RawDatabase raw(folder.database());
-  EXPECT_EQ(raw.scalar("PRAGMA journal_mode"), "delete");
-  auto durable = History::open(folder.path());
-  ASSERT_TRUE(durable.ok());
-  auto events = durable->events();
+TEST(HistoryOpening, EachInMemoryHistoryStartsEmptyWithAnIdentifierOfItsOwn) {
+  auto first = History::openInMemory();
+  auto second = History::openInMemory();
+  ASSERT_TRUE(first.ok());
+  ASSERT_TRUE(second.ok());
+  EXPECT_TRUE(isCanonicalUpperCaseUuid(first->installation())) << first->installation();
+  EXPECT_NE(first->installation(), second->installation());
+  ASSERT_TRUE(first->record({probe("launch", {kDaemon})}, timeAt(kBase), "1.0.0").ok());
+  ASSERT_TRUE(first->record({probe("launch", {})}, timeAt(kBase + 60), "1.0.0").ok());
+  auto events = first->events();
   ASSERT_TRUE(events.ok());
   ASSERT_EQ(events->size(), 1u);
   EXPECT_EQ(events->front().action, "removed");
+  auto none = second->events();
+  ASSERT_TRUE(none.ok());
+  EXPECT_TRUE(none->empty());
+
+  const std::string before = first->installation();
+  ASSERT_TRUE(first->clear().ok());
+  EXPECT_NE(first->installation(), before);
+  EXPECT_TRUE(first->events()->empty());
 }
 
 TEST(HistoryOpening, CreatesFolders0700AndTheFile0600UnderUmask022) {
@@ -548,30 +550,37 @@ std::vector<RecordCase> recordCases() {
   };
 }
 
+// Also for a history in memory, which keeps the file's rules; only a file can be looked into from
+// a second connection.
 TEST(HistoryRecord, ComparesAgainstTheBaselineAsTheTableSays) {
-  for (const RecordCase& c : recordCases()) {
-    SCOPED_TRACE(c.label);
-    TempFolder folder;
-    auto history = History::open(folder.path());
-    ASSERT_TRUE(history.ok());
-    for (std::size_t i = 0; i < c.steps.size(); ++i) {
-      SCOPED_TRACE("step " + std::to_string(i));
-      const Step& step = c.steps[i];
-      if (!step.sqlBefore.empty()) RawDatabase(folder.database()).exec(step.sqlBefore);
-      const TimePoint at = timeAt(kBase + step.offset);
-      const double now = secondsOf(at);
-      const auto changes = history->record(step.probes, at, step.ruleVersion);
-      ASSERT_TRUE(changes.ok());
-      std::vector<std::string> got;
-      for (const Change& change : *changes) got.push_back(describe(change, now));
-      std::vector<std::string> expected = step.expected;
-      std::sort(got.begin(), got.end());
-      std::sort(expected.begin(), expected.end());
-      EXPECT_EQ(got, expected);
-      EXPECT_EQ(history->ruleRebaselines(), step.rebaselines);
-      EXPECT_EQ(history->protectedProfileBaseline(), step.held);
-      if (!step.checkSql.empty()) {
-        EXPECT_EQ(RawDatabase(folder.database()).scalar(step.checkSql), step.checkValue);
+  for (const bool inMemory : {false, true}) {
+    for (const RecordCase& c : recordCases()) {
+      SCOPED_TRACE(std::string(c.label) + (inMemory ? " (in memory)" : " (file)"));
+      TempFolder folder;
+      auto history = inMemory ? History::openInMemory() : History::open(folder.path());
+      ASSERT_TRUE(history.ok());
+      for (std::size_t i = 0; i < c.steps.size(); ++i) {
+        SCOPED_TRACE("step " + std::to_string(i));
+        const Step& step = c.steps[i];
+        if (!step.sqlBefore.empty()) {
+          ASSERT_FALSE(inMemory) << "a step that changes the file needs a file";
+          RawDatabase(folder.database()).exec(step.sqlBefore);
+        }
+        const TimePoint at = timeAt(kBase + step.offset);
+        const double now = secondsOf(at);
+        const auto changes = history->record(step.probes, at, step.ruleVersion);
+        ASSERT_TRUE(changes.ok());
+        std::vector<std::string> got;
+        for (const Change& change : *changes) got.push_back(describe(change, now));
+        std::vector<std::string> expected = step.expected;
+        std::sort(got.begin(), got.end());
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(got, expected);
+        EXPECT_EQ(history->ruleRebaselines(), step.rebaselines);
+        EXPECT_EQ(history->protectedProfileBaseline(), step.held);
+        if (!inMemory && !step.checkSql.empty()) {
+          EXPECT_EQ(RawDatabase(folder.database()).scalar(step.checkSql), step.checkValue);
+        }
       }
     }
   }

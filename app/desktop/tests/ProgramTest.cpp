@@ -11,13 +11,16 @@
 
 #include <cerrno>
 #include <chrono>
+#include <fstream>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <sstream>
 #include <thread>
 
+#include "app/desktop/DesktopHalf.h"
 #include "app/desktop/LaunchMode.h"
 #include "app/desktop/tests/DocumentChecks.h"
+#include "app/desktop/tests/ElfDynamic.h"
 #include "base/testing/ProcessChecks.h"
 #include "base/testing/TempFolder.h"
 #include "contracts/Product.h"
@@ -184,6 +187,40 @@ std::vector<std::int64_t> failureCodes(const fs::path& log) {
   return codes;
 }
 
+// The libraries of the desktop alone (Qt, D-Bus, X11, OpenGL, fonts) and of the downloads, by
+// the start of their file names: the headless mode needs none of them.
+constexpr std::string_view kNotForTheHeadlessMode[] = {
+    "libQt6", "libdbus-1", "libxcb",        "libX11",      "libxkbcommon", "libGL",
+    "libEGL", "libOpenGL", "libfontconfig", "libfreetype", "libharfbuzz",  "libcurl"};
+
+template <typename Names>
+std::vector<std::string> notForTheHeadlessMode(const Names& libraries) {
+  std::vector<std::string> found;
+  for (const std::string& library : libraries) {
+    for (std::string_view start : kNotForTheHeadlessMode) {
+      if (library.starts_with(start)) found.push_back(library);
+    }
+  }
+  return found;
+}
+
+// The file names of the libraries the dynamic loader loaded, from its LD_DEBUG=files log
+// ("<pid>: file=<name> [0];  needed by ..." or "...;  dynamically loaded by ...").
+std::set<std::string> loadedLibraries(const fs::path& log) {
+  std::set<std::string> loaded;
+  std::istringstream in(readFile(log));
+  for (std::string line; std::getline(in, line);) {
+    const std::size_t at = line.find("file=");
+    if (at == std::string::npos || (line.find("needed by") == std::string::npos &&
+                                    line.find("dynamically loaded by") == std::string::npos)) {
+      continue;
+    }
+    const std::string name = line.substr(at + 5, line.find(' ', at) - at - 5);
+    loaded.insert(fs::path(name).filename().string());
+  }
+  return loaded;
+}
+
 // Every regular file below `folder`, relative to it.
 std::set<std::string> filesBelow(const fs::path& folder) {
   std::set<std::string> files;
@@ -225,6 +262,57 @@ TEST(ZorvanProgram, OnlyTheSingleSwitchPrintsADocumentAndTheRestAsksForADisplay)
   }
 }
 
+TEST(ZorvanProgram, ACopyOrALinkToItRunsItsOwnDesktopHalf) {
+  CopiedApp copy;
+  TempFolder elsewhere;
+  fs::create_symlink(copy.executable(), elsewhere / "Zorvan");
+  const Ended loaded = ProgramRun(elsewhere / "Zorvan", {}).run();
+  ASSERT_TRUE(loaded.exited);
+  EXPECT_EQ(loaded.status, 1);
+  EXPECT_EQ(loaded.errors, kNoDisplayMessage);  // said by the half
+
+  // Without the copy's half the build's own one is not taken instead.
+  const fs::path half = desktopHalfPath(copy.executable());
+  ASSERT_TRUE(fs::remove(half));
+  const Ended missing = ProgramRun(elsewhere / "Zorvan", {}).run();
+  ASSERT_TRUE(missing.exited);
+  EXPECT_EQ(missing.status, kExitNoDesktopHalf);
+  EXPECT_NE(missing.errors.find(half.string() + ": cannot open shared object file"),
+            std::string::npos)
+      << missing.errors;
+}
+
+TEST(ZorvanProgram, ABrokenDesktopHalfIsOneLineAndStatusOneWhileTheHeadlessModeWorksOn) {
+  CopiedApp copy;
+  const fs::path half = desktopHalfPath(copy.executable());
+  const std::string library = readFile(half);
+  const struct {
+    const char* name;
+    std::optional<std::string> bytes;  // none: no file
+  } cases[] = {
+      {"cut short", library.substr(0, library.size() / 2)},
+      {"not a library", "MZ\n"},
+      {"a library without the entry", readFile(ZORVAN_NO_ENTRY_HALF)},
+      {"missing", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    fs::remove(half);
+    if (c.bytes) zorvan::testing::writeFile(half, *c.bytes);
+    const Ended ended = ProgramRun(copy.executable(), {}).run();
+    ASSERT_TRUE(ended.exited) << c.name << ": signal " << ended.status;
+    EXPECT_EQ(ended.status, kExitNoDesktopHalf) << c.name;
+    EXPECT_EQ(ended.output, "") << c.name;
+    EXPECT_EQ(
+        ended.errors.rfind("Zorvan: cannot load the menu-bar application: " + half.string(), 0), 0u)
+        << c.name << ": " << ended.errors;
+    EXPECT_EQ(std::count(ended.errors.begin(), ended.errors.end(), '\n'), 1) << c.name;
+  }
+  const Ended headless = ProgramRun(copy.executable(), {"--diagnostics"}).run();
+  ASSERT_TRUE(headless.exited);
+  EXPECT_EQ(headless.status, 0);
+  wholeDocument(headless.output);
+}
+
 TEST(ZorvanProgram, ASecondLaunchHandsOverAndASessionEndQuitsWithStatusZero) {
   TempFolder runtime;
   fs::permissions(runtime.path(), fs::perms::owner_all, fs::perm_options::replace);
@@ -259,6 +347,48 @@ TEST(ZorvanProgram, ASecondLaunchHandsOverAndASessionEndQuitsWithStatusZero) {
 }
 
 #endif
+
+TEST(ZorvanProgram, TheHeadlessExecutableNamesNoDesktopLibraryAndNoSearchPath) {
+  const auto executable = zorvan::desktop::testing::readElfDynamic(executableOf(kAppFolder));
+  ASSERT_TRUE(executable);
+  EXPECT_NE(std::find(executable->needed.begin(), executable->needed.end(), "libc.so.6"),
+            executable->needed.end());
+  EXPECT_EQ(notForTheHeadlessMode(executable->needed), std::vector<std::string>{});
+  EXPECT_EQ(executable->searchPaths, std::vector<std::string>{});
+#if ZORVAN_APP_RUNS_APPLICATION
+  const auto half =
+      zorvan::desktop::testing::readElfDynamic(desktopHalfPath(executableOf(kAppFolder)));
+  ASSERT_TRUE(half);
+  EXPECT_NE(std::find(half->needed.begin(), half->needed.end(), "libQt6Widgets.so.6"),
+            half->needed.end());
+  EXPECT_EQ(half->searchPaths, std::vector<std::string>{});
+#endif
+}
+
+// The loader's own account of a run, so that nothing loaded later (a library opened by another)
+// goes unseen.
+TEST(ZorvanProgram, AHeadlessRunLoadsNoDesktopLibrary) {
+  TempFolder logs;
+  const auto librariesOf = [&logs](std::vector<std::string> arguments, int status) {
+    ProgramRun program(executableOf(kAppFolder), arguments);
+    program.addEnvironment("LD_DEBUG=files");
+    program.addEnvironment("LD_DEBUG_OUTPUT=" + (logs / "loader").string());
+    program.start();
+    const pid_t pid = program.pid();
+    const Ended ended = program.wait();
+    EXPECT_TRUE(ended.exited);
+    EXPECT_EQ(ended.status, status);
+    return loadedLibraries(logs / ("loader." + std::to_string(pid)));
+  };
+  const std::set<std::string> headless = librariesOf({"--diagnostics"}, 0);
+  EXPECT_TRUE(headless.contains("libc.so.6"));
+  EXPECT_EQ(notForTheHeadlessMode(headless), std::vector<std::string>{});
+#if ZORVAN_APP_RUNS_APPLICATION
+  const std::set<std::string> application = librariesOf({}, 1);  // no display
+  EXPECT_TRUE(application.contains(std::string(kDesktopHalfFile)));
+  EXPECT_TRUE(application.contains("libQt6Widgets.so.6"));
+#endif
+}
 
 TEST(ZorvanProgram, AHeadlessRunWithTheRealWorkerPrintsTheScanAndKeepsOnlyTheEventLog) {
   CopiedApp copy;  // also shows that a copy elsewhere runs the same

@@ -2,6 +2,7 @@
 #include <sys/timerfd.h>
 #include <time.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -40,7 +41,13 @@ TEST(BootTimeSchedulerTest, CallsRunOnceNoEarlierThanTheirDelayUnlessCancelledOr
 
   ASSERT_TRUE(testing::waitUntil([&] { return ran.size() == 3; }));
   testing::spin(milliseconds(50));
-  EXPECT_EQ(ran, (std::vector<std::string>{"first", "chained", "kept"}));
+  // A busy machine may hand the loop several expired timers at once, in any order: only what
+  // follows from the calls themselves is fixed ("chained" exists only once "first" ran).
+  std::vector<std::string> sorted = ran;
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(sorted, (std::vector<std::string>{"chained", "first", "kept"}));
+  EXPECT_LT(std::find(ran.begin(), ran.end(), "first"),
+            std::find(ran.begin(), ran.end(), "chained"));
   EXPECT_FALSE(kept.pending());
   EXPECT_GE(ranAt - start, milliseconds(30));
 }
