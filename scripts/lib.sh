@@ -41,6 +41,10 @@ build() {
   if command -v ccache >/dev/null; then
     # Paths relative to the checkout, so a clone in another folder hits the same cache entries.
     export CCACHE_BASEDIR=$ZORVAN_ROOT CCACHE_NOHASHDIR=1
+    # A file compiled with a precompiled header hits only with these: the header's macros are
+    # taken from the header text rather than compared, and the header file is a few seconds old
+    # when its first users compile.
+    export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
     launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
   fi
   cmake -S "$ZORVAN_ROOT" -B "$ZORVAN_ROOT/$dir" -G Ninja "${launcher[@]}" "$@" >/dev/null
