@@ -10,6 +10,15 @@ namespace {
 
 constexpr std::string_view kTcc = "/Library/Application Support/com.apple.TCC/";
 
+// A file of the TCC folder. Built by appending rather than by operator+ on a temporary, which
+// GCC 12 at -O2 wrongly reports as writing past the temporary (-Warray-bounds) depending on how
+// the standard headers were read.
+std::string tccFile(std::string_view name) {
+  std::string path(kTcc);
+  path.append(name);
+  return path;
+}
+
 // The folder of a file path: everything before its last "/" ("/" for a file at the top).
 std::string folderOf(const std::string& path) {
   const std::size_t slash = path.rfind('/');
@@ -39,12 +48,12 @@ ChangeRoutes::ChangeRoutes(bool deep, std::string_view home) {
   route(h + "/Library/LaunchAgents", {"launch", "agents"}, false);
   route("/private/var/db/ConfigurationProfiles", {"profiles", "enrollment"}, false);
   if (deep) {
-    route(std::string(kTcc) + "MDMOverrides.plist",
+    route(tccFile("MDMOverrides.plist"),
           {"overrides", "profiles", "enrollment", "systemTCC", "userTCC"}, true);
-    route(std::string(kTcc) + "TCC.db", {"systemTCC"}, true);
-    route(std::string(kTcc) + "TCC.db-wal", {"systemTCC"}, true);
-    route(h + std::string(kTcc) + "TCC.db", {"userTCC"}, true);
-    route(h + std::string(kTcc) + "TCC.db-wal", {"userTCC"}, true);
+    route(tccFile("TCC.db"), {"systemTCC"}, true);
+    route(tccFile("TCC.db-wal"), {"systemTCC"}, true);
+    route(h + tccFile("TCC.db"), {"userTCC"}, true);
+    route(h + tccFile("TCC.db-wal"), {"userTCC"}, true);
     route("/private/var/log/jamf.log", {"agentLogs"}, true);
     route("/private/var/log/kandji.log", {"agentLogs"}, true);
     route("/Library/Logs/Microsoft/Intune", {"agentLogs"}, false);

@@ -9,8 +9,10 @@ JOBS=${ZORVAN_JOBS:-$(nproc 2>/dev/null || echo 2)}
 # different options would cost a full rebuild on the next command.
 # Optimised as RelWithDebInfo, without its debug information: that is a third of the compile
 # time and most of the link time, and nothing here reads it.
+# The tests of the libraries without widgets are built and run once, in the sanitizer build of
+# scripts/test; this build has the widget libraries' tests and those of the programs as shipped.
 MAIN_BUILD_OPTIONS=(-DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -DNDEBUG"
-  "-DCMAKE_C_FLAGS_RELEASE=-O2 -DNDEBUG" -DZORVAN_WERROR=ON)
+  "-DCMAKE_C_FLAGS_RELEASE=-O2 -DNDEBUG" -DZORVAN_WERROR=ON -DZORVAN_LIBRARY_TESTS=OFF)
 
 install_packages() {
   local missing=() pkg
@@ -39,33 +41,70 @@ build() {
   if command -v ccache >/dev/null; then
     # Paths relative to the checkout, so a clone in another folder hits the same cache entries.
     export CCACHE_BASEDIR=$ZORVAN_ROOT CCACHE_NOHASHDIR=1
+    # A file compiled with a precompiled header hits only with these: the header's macros are
+    # taken from the header text rather than compared, and the header file is a few seconds old
+    # when its first users compile.
+    export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
     launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
   fi
   cmake -S "$ZORVAN_ROOT" -B "$ZORVAN_ROOT/$dir" -G Ninja "${launcher[@]}" "$@" >/dev/null
   cmake --build "$ZORVAN_ROOT/$dir" -j "$JOBS"
 }
 
-# stage <name> <command...>: runs one stage and prints how long it took, so a slow stage shows
-# before it costs a landing.
+# children_cpu_millis: sets CHILDREN_CPU_MS to the user and system CPU time, in milliseconds, of
+# every process this shell has waited for so far. It must run in this shell, not in a command
+# substitution: the builtin `times` (whose second line counts the children) would count the
+# subshell's.
+children_cpu_millis() {
+  local tmp minutes seconds field millis=0
+  tmp=$(mktemp)
+  times >"$tmp"
+  for field in $(tail -n 1 "$tmp"); do  # "1m2.345s 0m0.500s"
+    minutes=${field%%m*}
+    seconds=${field#*m}
+    seconds=${seconds%s}
+    millis=$((millis + 10#$minutes * 60000 + 10#${seconds%.*} * 1000 + 10#${seconds#*.}))
+  done
+  rm -f "$tmp"
+  CHILDREN_CPU_MS=$millis
+}
+
+# stage <name> <command...>: runs one stage and prints how long it took, on the clock and in CPU
+# time (user + system of everything it started), so a slow stage shows before it costs a landing;
+# the CPU figure stays comparable on a machine that others load.
 STAGE_TIMES=()
 stage() {
-  local name=$1 start=$SECONDS
+  local name=$1 start=$SECONDS cpu_start
   shift
+  children_cpu_millis
+  cpu_start=$CHILDREN_CPU_MS
   echo "== $name"
   "$@"
-  local took=$((SECONDS - start))
-  STAGE_TIMES+=("$(printf '%-24s %5d s' "$name" "$took")")
-  echo "-- $name took ${took} s"
+  children_cpu_millis
+  local took=$((SECONDS - start)) cpu=$(((CHILDREN_CPU_MS - cpu_start + 500) / 1000))
+  STAGE_TIMES+=("$(printf '%-24s %6d s %7d s' "$name" "$took" "$cpu")")
+  echo "-- $name took ${took} s (CPU ${cpu} s)"
 }
 
 print_stage_times() {
+  local total_wall=0 total_cpu=0 line
   echo "== time per stage"
-  printf '%s\n' "${STAGE_TIMES[@]}"
+  printf '%-24s %8s %9s\n' stage wall cpu
+  for line in "${STAGE_TIMES[@]}"; do
+    echo "$line"
+    read -r -a fields <<<"${line:24}"
+    total_wall=$((total_wall + fields[0]))
+    total_cpu=$((total_cpu + fields[2]))
+  done
+  printf '%-24s %6d s %7d s\n' total "$total_wall" "$total_cpu"
 }
 
 # The libFuzzer targets, built with clang in build-fuzz/ (scripts/test and scripts/fuzz share it).
 build_fuzzers() {
-  CC=clang CXX=clang++ build build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZORVAN_FUZZ=ON
+  # Line tables only, as in the sanitizer build: all a crash report needs.
+  CC=clang CXX=clang++ build build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZORVAN_FUZZ=ON \
+    "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" \
+    "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
 }
 
 # fuzzers: the built fuzzers' paths from the top of the checkout, one a line, in name order.
