@@ -160,8 +160,11 @@ std::optional<std::string> accessQuery(Probe& probe, std::string_view columnsJso
     probe.count("indirect_target");
     target = "indirect_object_identifier";
   }
-  return std::string(kGuard) + "SELECT service,client," + auth + " AS auth," + reason +
-         " AS reason," + target + " AS target FROM access LIMIT 3001;";
+  // Appended piece by piece: GCC 12 takes operator+ on a temporary for a write past its end.
+  std::string query(kGuard);
+  query.append("SELECT service,client,").append(auth).append(" AS auth,").append(reason);
+  query.append(" AS reason,").append(target).append(" AS target FROM access LIMIT 3001;");
+  return query;
 }
 
 void parseTCC(Probe& probe, const Rules& rules, std::string_view output) {
@@ -238,9 +241,10 @@ void tcc(Probe& probe, const Host& host, const Rules& rules, const Deadline& dea
     probe.invalid();
     return;
   }
-  const std::string columns = cmd(
-      probe, host, deadline, kSqlite,
-      sqliteArguments(path, std::string(kGuard) + "SELECT name FROM pragma_table_info('access');"));
+  std::string columnsQuery(kGuard);
+  columnsQuery.append("SELECT name FROM pragma_table_info('access');");
+  const std::string columns =
+      cmd(probe, host, deadline, kSqlite, sqliteArguments(path, columnsQuery));
   if (probe.status != Status::ok) return;
   const auto query = accessQuery(probe, columns);
   if (!query) {
