@@ -61,9 +61,8 @@ class Run {
 
  private:
   base::Result<ScanResult, auditcore::ScanError> scan(const std::filesystem::path& folder) {
-    // The service lives only for the scan, so the history database is closed before its folder
-    // is removed; nothing in that folder outlives the run, so its commits need not wait for the
-    // disk.
+    // The service lives only for the scan, and its history only in memory: the one document
+    // needs no baseline of earlier scans, and nothing of the run is left on disk.
     auditcore::AuditService::Options options;
     options.executable = m_setup.worker;
     options.directory = folder;

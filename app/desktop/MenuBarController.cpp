@@ -301,7 +301,6 @@ void MenuBarController::buildMainMenu() {
   for (QMenu* menu : m_mainMenus) delete menu;
   m_mainActions.clear();
   m_mainMenus.clear();
-  m_undoAction = nullptr;
 
   const contracts::AppLanguage language = m_services.localization.language();
   auto add = [this](QMenu* menu, const QString& title, QKeySequence keys,
@@ -326,7 +325,6 @@ void MenuBarController::buildMainMenu() {
   // English. Undo is the window's one Undo: the focused field's typing, else the window's stack.
   auto* edit = new QMenu(QStringLiteral("Edit"));
   add(edit, QStringLiteral("Undo"), kUndoKeys, [this] { undo(); });
-  m_undoAction = m_mainActions.back();
   const struct {
     const char* title;
     QKeySequence keys;
@@ -356,7 +354,7 @@ void MenuBarController::undo() {
     QMetaObject::invokeMethod(field, "undo");
     return;
   }
-  if (m_settings && window != nullptr && window == m_settings->window()) {
+  if (isSettingsWindow(window)) {
     if (QUndoStack* stack = m_settings->undoStack()) stack->undo();
   }
 }
@@ -396,8 +394,11 @@ bool MenuBarController::eventFilter(QObject* watched, QEvent* event) {
 bool MenuBarController::claimsUndo(QObject* watched, QEvent* event) const {
   if (QKeySequence(static_cast<QKeyEvent*>(event)->keyCombination()) != kUndoKeys) return false;
   QWidget* window = static_cast<QWidget*>(watched)->window();
-  return m_undoAction != nullptr && window->actions().contains(m_undoAction) &&
-         focusedTextField(window) != nullptr;
+  return isSettingsWindow(window) && focusedTextField(window) != nullptr;
+}
+
+bool MenuBarController::isSettingsWindow(const QWidget* window) const {
+  return m_settings && window != nullptr && window == m_settings->window();
 }
 
 bool MenuBarController::handleEscape(QObject* watched) {

@@ -144,6 +144,8 @@ class MenuBarController final : public QObject {
   // Whether a shortcut-override `event` is the Undo key for a text field in a window that holds
   // the Edit menu's Undo.
   bool claimsUndo(QObject* watched, QEvent* event) const;
+  // Whether `window` is the settings window, the one window that holds the main menu's actions.
+  bool isSettingsWindow(const QWidget* window) const;
   bool handleEscape(QObject* watched);
   void handleOutsideClick(QObject* watched, const QPointF& globalPosition);
   QRect placement() const;
@@ -158,7 +160,6 @@ class MenuBarController final : public QObject {
   std::vector<QMetaObject::Connection> m_observations;
   std::vector<QMenu*> m_mainMenus;
   std::vector<QAction*> m_mainActions;
-  QAction* m_undoAction = nullptr;
   QPointer<QMenu> m_contextMenu;
   CoalescedCall m_iconUpdate;
   std::optional<TrayDrawingKey> m_lastDrawing;

@@ -50,11 +50,8 @@ void InspectionCard::describe() {
 }
 
 QString InspectionCard::toolTipAt(const QPoint& position) const {
-  const InspectionCardLayout parts =
-      InspectionCardPainter::layout(m_content, QRectF(rect()), m_variant);
-  if (parts.title.contains(position)) return plainToolTip(m_content.title);
-  if (parts.subtitle.contains(position)) return plainToolTip(m_content.subtitle);
-  return {};
+  const auto text = InspectionCardPainter::textAt(m_content, QRectF(rect()), m_variant, position);
+  return text ? plainToolTip(*text) : QString();
 }
 
 int InspectionCard::heightForWidth(int width) const {

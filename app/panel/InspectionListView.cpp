@@ -451,7 +451,8 @@ std::optional<std::string> InspectionListView::cardId(const QModelIndex& index) 
 
 void InspectionListView::makeCurrent(const std::string& id) {
   for (int row = 0; row < m_items->rowCount(); ++row) {
-    if (cardId(m_items->index(row)) == id) {
+    const ListItem& item = m_items->item(row);
+    if (item.kind == ItemKind::card && item.row != nullptr && item.row->id == id) {
       m_rows->setCurrentRow(m_items->index(row));
       return;
     }

@@ -118,11 +118,9 @@ bool InspectionRowDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view
     return QStyledItemDelegate::helpEvent(event, view, option, index);
   }
   // Over the title its whole text, over the subtitle its whole text, elsewhere on the card both.
-  const InspectionCardLayout parts = InspectionCardPainter::layout(
-      item->card, QRectF(innerRect(option.rect, isLast(index))), CardVariant::list);
-  QString text = index.data(Qt::ToolTipRole).toString();
-  if (parts.title.contains(event->pos())) text = item->card.title;
-  if (parts.subtitle.contains(event->pos())) text = item->card.subtitle;
+  const auto part = InspectionCardPainter::textAt(
+      item->card, QRectF(innerRect(option.rect, isLast(index))), CardVariant::list, event->pos());
+  const QString text = part ? *part : index.data(Qt::ToolTipRole).toString();
   QToolTip::showText(event->globalPos(), plainToolTip(text), view, option.rect);
   return true;
 }

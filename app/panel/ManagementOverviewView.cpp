@@ -71,7 +71,7 @@ void ManagementOverviewView::redraw() {
   const OverviewContent content =
       OverviewContent::of(m_model.snapshot(), m_model.failure(), m_enabled, text);
   setAccessibleName(text.text("tabOverview"));
-  if (m_page == nullptr || !m_shown || !sameOverviewShape(*m_shown, content)) build(content);
+  if (!m_shown || !sameOverviewShape(*m_shown, content)) build(content);
   fill(content, text);
   m_shown = content;
 }
@@ -95,7 +95,6 @@ void ManagementOverviewView::build(const OverviewContent& content) {
     old->deleteLater();
   }
   setWidget(page);
-  m_page = page;
   verticalScrollBar()->setValue(scroll);
 }
 
@@ -275,10 +274,9 @@ void ManagementOverviewView::fill(const OverviewContent& content, const PanelTex
     m_parts.scan->setText(literalMnemonicText(text.text("scan")));
     m_parts.scan->setAccessibleName(text.text("scan"));
   }
-  for (std::size_t i = 0; i < m_parts.tiles.size(); ++i) {
+  for (std::size_t i = 0; i < m_parts.tiles.size(); ++i)
     m_parts.tiles[i]->setTile(content.tiles[i]);
-    m_parts.tiles[i]->setHovered(m_hover.isHovered(content.tiles[i].id));
-  }
+  hoverChanged();
 
   if (!content.security) return;
   m_parts.securityHeading->setText(text.text("securityOverview"));

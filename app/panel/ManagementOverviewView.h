@@ -18,7 +18,6 @@
 // shape changes (sameOverviewShape()) is the page built anew, at the same scroll position.
 // Main thread only.
 
-#include <QPointer>
 #include <QScrollArea>
 #include <QStringList>
 #include <functional>
@@ -77,7 +76,6 @@ class ManagementOverviewView final : public QScrollArea {
   QStringList m_enabled;
   Open m_open;
   MetricHover m_hover;
-  QPointer<QWidget> m_page;
   Page m_parts;
   std::optional<OverviewContent> m_shown;
 };

@@ -20,7 +20,6 @@ class OverviewTileButton final : public QAbstractButton {
 
   const MetricTile& tile() const { return m_tile; }
   void setTile(const MetricTile& tile);
-  bool hovered() const { return m_hovered; }
   void setHovered(bool hovered);
 
   std::function<void(bool inside)> onHover;

@@ -63,7 +63,7 @@ SettingsSidebarView::SettingsSidebarView(shell::ProviderSettingsStore& store,
   connect(&m_model, &SettingsSidebarModel::queryChanged, m_search,
           &SettingsSidebarSearchField::setText);
   connect(m_list->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-          [this](const QItemSelection& selected) { selectionChosen(selected); });
+          &SettingsSidebarView::selectionChosen);
   connect(&m_selection, &SettingsSelection::paneChanged, this,
           [this](const SettingsPane& pane) { highlight(pane); });
   connect(&m_model, &QAbstractItemModel::modelReset, this, &SettingsSidebarView::followModel);
@@ -106,8 +106,13 @@ void SettingsSidebarView::selectionChosen(const QItemSelection& selected) {
   // selection (the old row may still be in it) rather than replacing it.
   for (const QModelIndex& index : selected.indexes()) {
     if (const auto pane = m_model.tag(index)) {
-      m_selection.select(*pane);
-      highlight(*pane);
+      // A new pane is highlighted when the selection says it changed; the same pane is
+      // highlighted again here, which drops any other row assistive technology added.
+      if (*pane == m_selection.pane()) {
+        highlight(*pane);
+      } else {
+        m_selection.select(*pane);
+      }
       return;
     }
   }

@@ -495,8 +495,7 @@ struct Step {
   double offset = 0;  // seconds after kBase
   std::int64_t rebaselines = 0;
   bool held = false;
-  std::string sqlBefore{};  // run on a second connection before the call
-  std::string checkSql{};   // run after the call; its first value must be checkValue
+  std::string checkSql{};  // run after the call; its first value must be checkValue
   std::string checkValue{};
 };
 
@@ -563,10 +562,6 @@ TEST(HistoryRecord, ComparesAgainstTheBaselineAsTheTableSays) {
       for (std::size_t i = 0; i < c.steps.size(); ++i) {
         SCOPED_TRACE("step " + std::to_string(i));
         const Step& step = c.steps[i];
-        if (!step.sqlBefore.empty()) {
-          ASSERT_FALSE(inMemory) << "a step that changes the file needs a file";
-          RawDatabase(folder.database()).exec(step.sqlBefore);
-        }
         const TimePoint at = timeAt(kBase + step.offset);
         const double now = secondsOf(at);
         const auto changes = history->record(step.probes, at, step.ruleVersion);

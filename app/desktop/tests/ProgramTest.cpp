@@ -19,7 +19,7 @@
 #include "app/desktop/DesktopHalf.h"
 #include "app/desktop/LaunchMode.h"
 #include "app/desktop/tests/DocumentChecks.h"
-#include "app/desktop/tests/ElfDynamic.h"
+#include "base/testing/ElfDynamic.h"
 #include "base/testing/ProcessChecks.h"
 #include "base/testing/TempFolder.h"
 #include "contracts/Product.h"
@@ -338,15 +338,14 @@ TEST(ZorvanProgram, ASecondLaunchHandsOverAndASessionEndQuitsWithStatusZero) {
 #endif
 
 TEST(ZorvanProgram, TheHeadlessExecutableNamesNoDesktopLibraryAndNoSearchPath) {
-  const auto executable = zorvan::desktop::testing::readElfDynamic(executableOf(kAppFolder));
+  const auto executable = zorvan::testing::readElfDynamic(executableOf(kAppFolder));
   ASSERT_TRUE(executable);
   EXPECT_NE(std::find(executable->needed.begin(), executable->needed.end(), "libc.so.6"),
             executable->needed.end());
   EXPECT_EQ(notForTheHeadlessMode(executable->needed), std::vector<std::string>{});
   EXPECT_EQ(executable->searchPaths, std::vector<std::string>{});
 #if ZORVAN_APP_RUNS_APPLICATION
-  const auto half =
-      zorvan::desktop::testing::readElfDynamic(desktopHalfPath(executableOf(kAppFolder)));
+  const auto half = zorvan::testing::readElfDynamic(desktopHalfPath(executableOf(kAppFolder)));
   ASSERT_TRUE(half);
   EXPECT_NE(std::find(half->needed.begin(), half->needed.end(), "libQt6Widgets.so.6"),
             half->needed.end());

@@ -93,6 +93,15 @@ CardTextLines fitText(const QString& text, const QFont& font, qreal width, int m
   return {font, lines, height};
 }
 
+std::optional<QString> InspectionCardPainter::textAt(const InspectionCardContent& content,
+                                                     const QRectF& rect, CardVariant variant,
+                                                     QPointF point) {
+  const InspectionCardLayout parts = layout(content, rect, variant);
+  if (parts.title.contains(point)) return content.title;
+  if (parts.subtitle.contains(point)) return content.subtitle;
+  return std::nullopt;
+}
+
 InspectionCardLayout InspectionCardPainter::layout(const InspectionCardContent& content,
                                                    const QRectF& rect, CardVariant variant) {
   const bool detail = variant == CardVariant::detail;

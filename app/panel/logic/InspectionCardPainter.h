@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 // Draws an inspection card: the widget card of the detail page and the list's row delegate both
 // paint through this, so a row and a card look the same.
 //
@@ -73,6 +75,10 @@ class InspectionCardPainter {
 
   static InspectionCardLayout layout(const InspectionCardContent& content, const QRectF& rect,
                                      CardVariant variant);
+  // The whole text of the part of the card at `point` (its title or its subtitle, which may be
+  // shown cut), or nothing elsewhere.
+  static std::optional<QString> textAt(const InspectionCardContent& content, const QRectF& rect,
+                                       CardVariant variant, QPointF point);
   // The height the card takes at `width`.
   static qreal heightForWidth(const InspectionCardContent& content, qreal width,
                               CardVariant variant);

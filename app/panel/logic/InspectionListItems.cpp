@@ -59,12 +59,12 @@ QVariant InspectionListItems::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= rowCount()) return {};
   const ListItem& shown = item(index.row());
   switch (role) {
+    case Qt::AccessibleTextRole:
+      // A card is heard with its subtitle and state; every other item as it is shown.
+      if (shown.kind == ItemKind::card) return shown.card.spokenText();
+      [[fallthrough]];
     case Qt::DisplayRole:
       if (shown.kind == ItemKind::card) return shown.card.title;
-      if (shown.kind == ItemKind::header) return shown.text + u' ' + shown.count;
-      return shown.text;
-    case Qt::AccessibleTextRole:
-      if (shown.kind == ItemKind::card) return shown.card.spokenText();
       if (shown.kind == ItemKind::header) return shown.text + u' ' + shown.count;
       return shown.text;
     case Qt::ToolTipRole:

@@ -39,7 +39,6 @@ class ViewModelEndToEndTest : public ::testing::Test {
     options.home = home().string();
     options.adminTrust = std::make_shared<auditcore::FixedAdminTrustSource>(
         auditcore::AdminTrustRead{0, std::vector<auditcore::CertificateTrustSettings>{}});
-    options.trustLogger = &m_log.logger();
     // A busy machine under sanitizers must not meet the watchdog: this test is not about it.
     options.workerTimeout = std::chrono::hours(1);
     options.workerGrace = milliseconds(500);

@@ -1,5 +1,6 @@
-// What the tests read of an ELF file's dynamic section: the libraries it names (DT_NEEDED) and
-// the search paths it carries (DT_RPATH, DT_RUNPATH). Found through the section headers of a
+// What the tests read of an ELF file: whether it is position-independent (ET_DYN), and from its
+// dynamic section the libraries it names (DT_NEEDED) and the search paths it carries (DT_RPATH,
+// DT_RUNPATH). Found through the section headers of a
 // file of this machine's word size; none when the file is anything else or its tables do not
 // lie inside it.
 #pragma once
@@ -14,15 +15,16 @@
 
 #include "base/testing/TempFolder.h"
 
-namespace zorvan::desktop::testing {
+namespace zorvan::testing {
 
 struct ElfDynamic {
+  bool positionIndependent = false;
   std::vector<std::string> needed;
   std::vector<std::string> searchPaths;
 };
 
 inline std::optional<ElfDynamic> readElfDynamic(const std::filesystem::path& file) {
-  const std::string bytes = zorvan::testing::readFile(file);
+  const std::string bytes = readFile(file);
   const auto at = [&bytes](std::uint64_t offset, std::uint64_t size, void* out) {
     if (offset > bytes.size() || size > bytes.size() - offset) return false;
     std::memcpy(out, bytes.data() + offset, size);
@@ -48,6 +50,7 @@ inline std::optional<ElfDynamic> readElfDynamic(const std::filesystem::path& fil
     }
     const std::string_view table(bytes.data() + strings.sh_offset, strings.sh_size);
     ElfDynamic found;
+    found.positionIndependent = header.e_type == ET_DYN;
     for (std::uint64_t offset = 0; offset + sizeof(ElfW(Dyn)) <= dynamic.sh_size;
          offset += sizeof(ElfW(Dyn))) {
       ElfW(Dyn) entry{};
@@ -63,7 +66,9 @@ inline std::optional<ElfDynamic> readElfDynamic(const std::filesystem::path& fil
     }
     return found;
   }
-  return ElfDynamic{};
+  ElfDynamic none;
+  none.positionIndependent = header.e_type == ET_DYN;
+  return none;
 }
 
-}  // namespace zorvan::desktop::testing
+}  // namespace zorvan::testing
