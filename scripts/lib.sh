@@ -9,10 +9,10 @@ JOBS=${ZORVAN_JOBS:-$(nproc 2>/dev/null || echo 2)}
 # different options would cost a full rebuild on the next command.
 # Optimised as RelWithDebInfo, without its debug information: that is a third of the compile
 # time and most of the link time, and nothing here reads it.
-# The tests of the libraries without widgets are built and run once, in the sanitizer build of
-# scripts/test; this build has the widget libraries' tests and those of the programs as shipped.
+# Every test of our own code is built and run once, in the sanitizer build of scripts/test; this
+# build has the shipped programs, the benchmarks and the tests of the programs as they ship.
 MAIN_BUILD_OPTIONS=(-DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -DNDEBUG"
-  "-DCMAKE_C_FLAGS_RELEASE=-O2 -DNDEBUG" -DZORVAN_WERROR=ON -DZORVAN_LIBRARY_TESTS=OFF)
+  "-DCMAKE_C_FLAGS_RELEASE=-O2 -DNDEBUG" -DZORVAN_WERROR=ON -DZORVAN_CODE_TESTS=OFF)
 
 install_packages() {
   local missing=() pkg

@@ -76,6 +76,8 @@ MenuBarController::~MenuBarController() {
   // The panel and the settings window read the model: both go now, while it still exists.
   delete m_popover.data();
   delete m_panelWindow.data();
+  // A closed popover or window whose pass has not come (the call goes with this object).
+  for (const QPointer<QWidget>& widget : m_retiring) delete widget.data();
   delete m_contextMenu.data();
   m_settings.reset();
   for (QAction* action : m_mainActions) delete action;
@@ -195,15 +197,20 @@ void MenuBarController::closePopover() {
 void MenuBarController::popoverDidClose() {
   m_item->setToolTip(m_lastToolTip.value_or(QString()));
   m_popoverClosedAt = m_services.now();
-  QPointer<QFrame> old = m_popover;
+  QFrame* old = m_popover;
   m_popover = nullptr;
   m_panel = nullptr;
-  // Not inside the popup's own hide: on the next pass the popover and the panel go, then the
-  // allocator is asked to hand the freed memory back.
+  // Not inside the popup's own hide.
+  retireOnNextPass(old);
+}
+
+void MenuBarController::retireOnNextPass(QWidget* widget) {
+  std::erase_if(m_retiring, [](const QPointer<QWidget>& waiting) { return waiting.isNull(); });
+  m_retiring.emplace_back(widget);
   QMetaObject::invokeMethod(
       this,
-      [this, old] {
-        delete old.data();
+      [this, widget = QPointer<QWidget>(widget)] {
+        delete widget.data();
         m_services.relieveMemory();
       },
       Qt::QueuedConnection);
@@ -219,14 +226,8 @@ void MenuBarController::openPanelWindow() {
     connect(window, &PanelWindow::closed, this, [this, window] {
       if (m_panelWindow != window) return;
       m_panelWindow = nullptr;
-      // Not inside the window's own close: on the next pass.
-      QMetaObject::invokeMethod(
-          this,
-          [this, window = QPointer<PanelWindow>(window)] {
-            delete window.data();
-            m_services.relieveMemory();
-          },
-          Qt::QueuedConnection);
+      // Not inside the window's own close.
+      retireOnNextPass(window);
     });
     m_panelWindow = window;
   }

@@ -123,6 +123,9 @@ class MenuBarController final : public QObject {
   void openPanel();
   void closePopover();
   void openPanelWindow();
+  // Deletes `widget` (a closed popover or panel window, with its panel) on the next pass, then
+  // asks the allocator to hand the freed memory back.
+  void retireOnNextPass(QWidget* widget);
   void openSettings(const std::optional<QString>& pane = std::nullopt);
   void closeSettingsWindow();
   void refresh();
@@ -156,6 +159,8 @@ class MenuBarController final : public QObject {
   QPointer<QFrame> m_popover;
   QPointer<QWidget> m_panel;
   QPointer<PanelWindow> m_panelWindow;
+  // Closed popovers and panel windows that go on the next pass.
+  std::vector<QPointer<QWidget>> m_retiring;
   std::unique_ptr<SettingsWindow> m_settings;
   std::vector<QMetaObject::Connection> m_observations;
   std::vector<QMenu*> m_mainMenus;

@@ -1,13 +1,8 @@
-// The application folder of this build, started the way a user or a script starts it: no
-// display, HOME and TMPDIR fresh folders, standard output a file, a pipe, closed or full. Where
-// the application is built that is Zorvan.app; in the sanitizer build it is the headless half of
-// the entry alone (HeadlessMain.cpp), which always runs the headless mode.
-#include <fcntl.h>
+// The application folder of this build, started the way a user or a script starts it (see
+// ProgramRun.h): the mode a command line chooses, the desktop half it loads, the hand-over to a
+// running instance, the headless run's document, failures and signals.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
@@ -19,133 +14,15 @@
 #include "app/desktop/DesktopHalf.h"
 #include "app/desktop/LaunchMode.h"
 #include "app/desktop/tests/DocumentChecks.h"
-#include "base/testing/ElfDynamic.h"
+#include "app/desktop/tests/ProgramRun.h"
 #include "base/testing/ProcessChecks.h"
 #include "base/testing/TempFolder.h"
 #include "contracts/Product.h"
 
-namespace zorvan::desktop {
+namespace zorvan::desktop::testing {
 namespace {
 
-namespace fs = std::filesystem;
 using nlohmann::json;
-using testing::wholeDocument;
-using zorvan::testing::readFile;
-using zorvan::testing::TempFolder;
-
-enum class Output { file, closed, full, pipe };
-
-struct Ended {
-  bool exited = false;
-  int status = -1;  // the exit status, or the signal when not `exited`
-  std::string output;
-  std::string errors;
-};
-
-// One start of the program with a fresh HOME and TMPDIR (unless the caller points TMPDIR
-// elsewhere) and an environment with no display.
-class ProgramRun {
- public:
-  ProgramRun(fs::path program, std::vector<std::string> arguments, Output output = Output::file)
-      : m_program(std::move(program)), m_arguments(std::move(arguments)), m_output(output) {
-    fs::create_directory(m_tmp);
-    m_environment = {"HOME=" + m_home.path().string(), "TMPDIR=" + m_tmp.string(), "LANG=C"};
-  }
-  ~ProgramRun() {
-    if (m_pid > 0) {
-      ::kill(m_pid, SIGKILL);
-      ::waitpid(m_pid, nullptr, 0);
-    }
-    if (m_pipe >= 0) ::close(m_pipe);
-  }
-
-  const fs::path& home() const { return m_home.path(); }
-  const fs::path& tmp() const { return m_tmp; }
-  fs::path logFile() const { return home() / "Library/Logs/zorvan/events.log"; }
-  void setTmpdir(const fs::path& tmp) { m_environment[1] = "TMPDIR=" + tmp.string(); }
-  void addEnvironment(std::string entry) { m_environment.push_back(std::move(entry)); }
-  pid_t pid() const { return m_pid; }
-  int pipe() const { return m_pipe; }
-  void closePipe() {
-    ::close(m_pipe);
-    m_pipe = -1;
-  }
-
-  void start() {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    const std::string out = (m_files / "out").string();
-    const std::string err = (m_files / "err").string();
-    int ends[2] = {-1, -1};
-    switch (m_output) {
-      case Output::file:
-        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT, 0600);
-        break;
-      case Output::closed:
-        posix_spawn_file_actions_addclose(&actions, 1);
-        break;
-      case Output::full:
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/full", O_WRONLY, 0);
-        break;
-      case Output::pipe:
-        ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
-        posix_spawn_file_actions_adddup2(&actions, ends[1], 1);
-        break;
-    }
-    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT, 0600);
-    std::string programText = m_program.string();
-    std::vector<char*> argv = {programText.data()};
-    for (std::string& argument : m_arguments) argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    std::vector<char*> envp;
-    for (std::string& entry : m_environment) envp.push_back(entry.data());
-    envp.push_back(nullptr);
-    const int error =
-        ::posix_spawn(&m_pid, programText.c_str(), &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (ends[1] >= 0) ::close(ends[1]);
-    m_pipe = ends[0];
-    ASSERT_EQ(error, 0) << std::strerror(error);
-  }
-
-  // Waits for the end, however long a busy machine takes: the test runner's time-out is what ends
-  // a program that never ends.
-  Ended wait() {
-    Ended ended;
-    int status = 0;
-    while (::waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    m_pid = -1;
-    ended.exited = WIFEXITED(status);
-    ended.status = ended.exited ? WEXITSTATUS(status) : WTERMSIG(status);
-    if (m_output == Output::file) ended.output = readFile(m_files / "out");
-    ended.errors = readFile(m_files / "err");
-    return ended;
-  }
-
-  Ended run() {
-    start();
-    return wait();
-  }
-
- private:
-  fs::path m_program;
-  std::vector<std::string> m_arguments;
-  Output m_output;
-  TempFolder m_home;
-  TempFolder m_files;
-  fs::path m_tmp = m_files / "tmp";
-  std::vector<std::string> m_environment;
-  pid_t m_pid = -1;
-  int m_pipe = -1;
-};
-
-const fs::path kAppFolder = ZORVAN_APP_FOLDER;
-
-fs::path executableOf(const fs::path& app) {
-  return app / "Contents/MacOS" / ZORVAN_APP_EXECUTABLE;
-}
 
 // A copy of the built application folder, elsewhere.
 class CopiedApp {
@@ -180,40 +57,6 @@ std::vector<std::int64_t> failureCodes(const fs::path& log) {
   return codes;
 }
 
-// The libraries of the desktop alone (Qt, D-Bus, X11, OpenGL, fonts) and of the downloads, by
-// the start of their file names: the headless mode needs none of them.
-constexpr std::string_view kNotForTheHeadlessMode[] = {
-    "libQt6", "libdbus-1", "libxcb",        "libX11",      "libxkbcommon", "libGL",
-    "libEGL", "libOpenGL", "libfontconfig", "libfreetype", "libharfbuzz",  "libcurl"};
-
-template <typename Names>
-std::vector<std::string> notForTheHeadlessMode(const Names& libraries) {
-  std::vector<std::string> found;
-  for (const std::string& library : libraries) {
-    for (std::string_view start : kNotForTheHeadlessMode) {
-      if (library.starts_with(start)) found.push_back(library);
-    }
-  }
-  return found;
-}
-
-// The file names of the libraries the dynamic loader loaded, from its LD_DEBUG=files log
-// ("<pid>: file=<name> [0];  needed by ..." or "...;  dynamically loaded by ...").
-std::set<std::string> loadedLibraries(const fs::path& log) {
-  std::set<std::string> loaded;
-  std::istringstream in(readFile(log));
-  for (std::string line; std::getline(in, line);) {
-    const std::size_t at = line.find("file=");
-    if (at == std::string::npos || (line.find("needed by") == std::string::npos &&
-                                    line.find("dynamically loaded by") == std::string::npos)) {
-      continue;
-    }
-    const std::string name = line.substr(at + 5, line.find(' ', at) - at - 5);
-    loaded.insert(fs::path(name).filename().string());
-  }
-  return loaded;
-}
-
 // Every regular file below `folder`, relative to it.
 std::set<std::string> filesBelow(const fs::path& folder) {
   std::set<std::string> files;
@@ -223,7 +66,6 @@ std::set<std::string> filesBelow(const fs::path& folder) {
   return files;
 }
 
-#if ZORVAN_APP_RUNS_APPLICATION
 TEST(ZorvanProgram, OnlyTheSingleSwitchPrintsADocumentAndTheRestAsksForADisplay) {
   const struct {
     std::vector<std::string> arguments;
@@ -333,49 +175,6 @@ TEST(ZorvanProgram, ASecondLaunchHandsOverAndASessionEndQuitsWithStatusZero) {
   const std::string log = readFile(first.logFile());
   EXPECT_NE(log.find("\"code\":\"app.quit_request\",\"metrics\":{\"menu\":0"), std::string::npos)
       << log;
-}
-
-#endif
-
-TEST(ZorvanProgram, TheHeadlessExecutableNamesNoDesktopLibraryAndNoSearchPath) {
-  const auto executable = zorvan::testing::readElfDynamic(executableOf(kAppFolder));
-  ASSERT_TRUE(executable);
-  EXPECT_NE(std::find(executable->needed.begin(), executable->needed.end(), "libc.so.6"),
-            executable->needed.end());
-  EXPECT_EQ(notForTheHeadlessMode(executable->needed), std::vector<std::string>{});
-  EXPECT_EQ(executable->searchPaths, std::vector<std::string>{});
-#if ZORVAN_APP_RUNS_APPLICATION
-  const auto half = zorvan::testing::readElfDynamic(desktopHalfPath(executableOf(kAppFolder)));
-  ASSERT_TRUE(half);
-  EXPECT_NE(std::find(half->needed.begin(), half->needed.end(), "libQt6Widgets.so.6"),
-            half->needed.end());
-  EXPECT_EQ(half->searchPaths, std::vector<std::string>{});
-#endif
-}
-
-// The loader's own account of a run, so that nothing loaded later (a library opened by another)
-// goes unseen.
-TEST(ZorvanProgram, AHeadlessRunLoadsNoDesktopLibrary) {
-  TempFolder logs;
-  const auto librariesOf = [&logs](std::vector<std::string> arguments, int status) {
-    ProgramRun program(executableOf(kAppFolder), arguments);
-    program.addEnvironment("LD_DEBUG=files");
-    program.addEnvironment("LD_DEBUG_OUTPUT=" + (logs / "loader").string());
-    program.start();
-    const pid_t pid = program.pid();
-    const Ended ended = program.wait();
-    EXPECT_TRUE(ended.exited);
-    EXPECT_EQ(ended.status, status);
-    return loadedLibraries(logs / ("loader." + std::to_string(pid)));
-  };
-  const std::set<std::string> headless = librariesOf({"--diagnostics"}, 0);
-  EXPECT_TRUE(headless.contains("libc.so.6"));
-  EXPECT_EQ(notForTheHeadlessMode(headless), std::vector<std::string>{});
-#if ZORVAN_APP_RUNS_APPLICATION
-  const std::set<std::string> application = librariesOf({}, 1);  // no display
-  EXPECT_TRUE(application.contains(std::string(kDesktopHalfFile)));
-  EXPECT_TRUE(application.contains("libQt6Widgets.so.6"));
-#endif
 }
 
 TEST(ZorvanProgram, AHeadlessRunWithTheRealWorkerPrintsTheScanAndKeepsOnlyTheEventLog) {
@@ -535,4 +334,4 @@ TEST(ZorvanProgram, AQuitSignalWhileTheWorkerRunsEndsEverythingQuickly) {
 }
 
 }  // namespace
-}  // namespace zorvan::desktop
+}  // namespace zorvan::desktop::testing

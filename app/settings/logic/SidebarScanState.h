@@ -1,8 +1,8 @@
 #pragma once
 
 // What the settings sidebar reads of the view model: the item count of each check and whether a
-// scan runs. The view model provides it through a thin adapter; MemorySidebarScanState is the
-// in-memory stand-in for tests and screenshots.
+// scan runs. The view model provides it through a thin adapter; MemorySidebarScanState
+// (testing/) is the in-memory stand-in for tests and screenshots.
 //
 // count() is the view model's count of a check: "history" counts the change events, "profiles"
 // the profile rows, any other identifier the rows of that category (enrollment rows left out);
@@ -12,7 +12,6 @@
 //
 // Main thread only.
 
-#include <QHash>
 #include <QObject>
 #include <QString>
 
@@ -30,26 +29,6 @@ class SidebarScanState : public QObject {
  signals:
   void countsChanged();
   void scanningChanged(bool scanning);
-};
-
-// Counts and the scanning flag set by hand.
-class MemorySidebarScanState final : public SidebarScanState {
-  Q_OBJECT
-
- public:
-  using SidebarScanState::SidebarScanState;
-
-  int count(const QString& providerId) const override { return m_counts.value(providerId); }
-  bool scanning() const override { return m_scanning; }
-
-  // Emits countsChanged() when the count differs.
-  void setCount(const QString& providerId, int count);
-  // Emits scanningChanged() when the flag differs.
-  void setScanning(bool scanning);
-
- private:
-  QHash<QString, int> m_counts;
-  bool m_scanning = false;
 };
 
 }  // namespace zorvan::settings

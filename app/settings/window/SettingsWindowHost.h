@@ -5,7 +5,7 @@
 // While the settings window is up the application runs like a window application (regular);
 // otherwise it is only its tray item (accessory). Linux has no Dock, so the policy is a value the
 // desktop layer keeps (its quit rules read it); the desktop layer implements this interface, and
-// MemorySettingsWindowHost stands in for it in tests.
+// MemorySettingsWindowHost (testing/) stands in for it in tests.
 //
 // activationPolicy() reads the policy back after a change; its raw value (0 regular, 1 accessory)
 // is what the window's "settings.open" and "settings.close" events record as "mode".
@@ -13,7 +13,6 @@
 // Main thread only.
 
 #include <cstdint>
-#include <vector>
 
 namespace zorvan::settings {
 
@@ -25,22 +24,6 @@ class SettingsWindowHost {
 
   virtual void setActivationPolicy(SettingsActivationPolicy policy) = 0;
   virtual SettingsActivationPolicy activationPolicy() const = 0;
-};
-
-// Keeps the policy in memory and records every change asked for.
-class MemorySettingsWindowHost final : public SettingsWindowHost {
- public:
-  void setActivationPolicy(SettingsActivationPolicy policy) override {
-    m_policy = policy;
-    m_changes.push_back(policy);
-  }
-  SettingsActivationPolicy activationPolicy() const override { return m_policy; }
-
-  const std::vector<SettingsActivationPolicy>& changes() const { return m_changes; }
-
- private:
-  SettingsActivationPolicy m_policy = SettingsActivationPolicy::accessory;
-  std::vector<SettingsActivationPolicy> m_changes;
 };
 
 }  // namespace zorvan::settings

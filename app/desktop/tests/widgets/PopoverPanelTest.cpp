@@ -1,5 +1,4 @@
-// The popover around the real main panel: what assistive technology reaches, and the memory the
-// process keeps over many openings.
+// The popover around the real main panel: what assistive technology reaches.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -7,20 +6,15 @@
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>
 #include <QComboBox>
-#include <QFile>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QTextEdit>
-#include <cstdio>
 
-#include "app/desktop/tests/widgets/TrayTestSupport.h"
-#include "app/panel/MainPanelView.h"
+#include "app/desktop/tests/widgets/RealPanelTray.h"
 
 namespace zorvan::desktop::testing {
 namespace {
-
-using shell::testing::waitUntil;
 
 bool isControl(const QWidget& widget) {
   return qobject_cast<const QAbstractButton*>(&widget) != nullptr ||
@@ -55,34 +49,7 @@ QStringList unnamedControls(const QWidget& root) {
   return unnamed;
 }
 
-// Resident set size in bytes (Linux).
-long residentBytes() {
-  QFile statm(QStringLiteral("/proc/self/statm"));
-  if (!statm.open(QIODevice::ReadOnly)) return 0;
-  const QList<QByteArray> fields = statm.readAll().split(' ');
-  return fields.size() > 1 ? fields[1].toLong() * 4096 : 0;
-}
-
-class PopoverPanelTest : public TrayTest {
- protected:
-  MenuBarController& realPanelController() {
-    MenuBarController::Services made = services();
-    made.makePanel = [](shell::AppViewModel& panelModel) -> std::unique_ptr<QWidget> {
-      return panel::MainPanelView::create(panelModel, panel::PanelTab::overview);
-    };
-    made.relieveMemory = [] { shell::relieveMemoryPressure(); };
-    m_controller = std::make_unique<MenuBarController>(model(), std::move(made));
-    return *m_controller;
-  }
-
-  // Opens and closes the popover once, the old panel gone before returning.
-  void cycle(MenuBarController& tray) {
-    tray.openPanel();
-    QPointer<QWidget> popover = tray.popover();
-    tray.closePopover();
-    ASSERT_TRUE(waitUntil([&] { return popover.isNull(); }));
-  }
-};
+class PopoverPanelTest : public RealPanelTrayTest {};
 
 TEST_F(PopoverPanelTest, EveryVisibleControlOfThePopoverAndTheContextMenuHasAName) {
   started(shell::testing::result({shell::testing::enrollmentProbe("yes")}));
@@ -101,21 +68,6 @@ TEST_F(PopoverPanelTest, EveryVisibleControlOfThePopoverAndTheContextMenuHasANam
   for (const QAction* action : tray.contextMenu()->actions()) {
     EXPECT_TRUE(action->isSeparator() || !action->text().isEmpty());
   }
-}
-
-TEST_F(PopoverPanelTest, ResidentSizeAfterFiftyOpeningsStaysNearTheFirst) {
-  started(shell::testing::result({shell::testing::enrollmentProbe("yes")}));
-  MenuBarController& tray = realPanelController();
-  cycle(tray);
-  const long first = residentBytes();
-  for (int opening = 2; opening <= 50; ++opening) cycle(tray);
-  const long fiftieth = residentBytes();
-  ASSERT_GT(first, 0);
-  const double ratio = static_cast<double>(fiftieth) / static_cast<double>(first);
-  std::printf("popover memory: resident %ld KiB after 1 opening, %ld KiB after 50, ratio %.3f\n",
-              first / 1024, fiftieth / 1024, ratio);
-  RecordProperty("popover_memory_ratio", QString::number(ratio, 'f', 3).toStdString());
-  EXPECT_LE(ratio, 1.1);
 }
 
 }  // namespace

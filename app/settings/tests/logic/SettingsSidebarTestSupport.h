@@ -7,7 +7,7 @@
 #include <QStringList>
 #include <QVariant>
 
-#include "app/settings/logic/SidebarScanState.h"
+#include "app/settings/testing/MemorySidebarScanState.h"
 #include "app/shell/managers/LocalizationManager.h"
 #include "app/shell/preferences/Provider.h"
 #include "app/shell/preferences/ProviderSettingsStore.h"

@@ -5,7 +5,7 @@
 #include "app/panel/MainPanelView.h"
 #include "app/panel/SwitchButton.h"
 #include "app/settings/logic/SettingsSidebarModel.h"
-#include "app/settings/logic/SidebarScanState.h"
+#include "app/settings/testing/MemorySidebarScanState.h"
 #include "app/settings/panes/SettingsProviderDetailView.h"
 #include "app/settings/tests/widgets/PaneTestSupport.h"
 

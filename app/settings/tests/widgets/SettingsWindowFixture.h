@@ -10,6 +10,7 @@
 #include <QTest>
 #include <memory>
 
+#include "app/settings/testing/MemorySettingsWindowHost.h"
 #include "app/settings/window/SettingsWindowController.h"
 #include "app/shell/icons/AppIcon.h"
 #include "app/shell/installation/LaunchAtLoginManager.h"

@@ -1,4 +1,4 @@
-#include "app/settings/logic/SidebarScanState.h"
+#include "app/settings/testing/MemorySidebarScanState.h"
 
 namespace zorvan::settings {
 
