@@ -51,12 +51,13 @@ inline QStringList unnamedControls(QWidget* root) {
   return found;
 }
 
-// Whether anything is connected to `button`'s toggled(). isSignalConnected() is protected; a
-// class derived from the button's class may call it.
+// Whether anything is connected to `button`'s toggled(). isSignalConnected() is protected: a
+// derived class may name it, and the member pointer so taken applies to any QObject, without
+// pretending that `button` is a ToggledPeek.
 struct ToggledPeek : QAbstractButton {
   static bool followed(const QAbstractButton* button) {
-    return static_cast<const ToggledPeek*>(button)->isSignalConnected(
-        QMetaMethod::fromSignal(&QAbstractButton::toggled));
+    constexpr auto isSignalConnected = &ToggledPeek::isSignalConnected;
+    return (button->*isSignalConnected)(QMetaMethod::fromSignal(&QAbstractButton::toggled));
   }
 };
 
