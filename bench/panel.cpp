@@ -33,6 +33,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -228,15 +229,16 @@ double residentMiB() {
 }
 
 // The policies tab's list and its first screen of cards, painted at scale 2.
-std::size_t policiesFirstScreen(const InspectionRows& rows, const QString& query,
-                                zorvan::panel::InspectionListItems& items, bool paint) {
+std::size_t policiesFirstScreen(const std::shared_ptr<const InspectionRows>& rows,
+                                const QString& query, zorvan::panel::InspectionListItems& items,
+                                bool paint) {
   using zorvan::panel::CardVariant;
   using zorvan::panel::InspectionCardPainter;
   using zorvan::panel::ItemKind;
   InspectionList list({"profiles", "preferences"});
   list.setQuery(query);
   const ListSettings settings{false, false, zorvan::shell::defaultProviderIds()};
-  items.setContent(list.content(rows, settings), rows, false);
+  items.setContent(list.content(*rows, settings), rows, false);
   if (!paint) return items.items().size();
   constexpr qreal kWidth = 328;
   QImage screen(720, 1060, QImage::Format_ARGB32_Premultiplied);
@@ -262,7 +264,7 @@ std::size_t policiesFirstScreen(const InspectionRows& rows, const QString& query
   return painted;
 }
 
-void policiesTab(const InspectionRows& rows) {
+void policiesTab(const std::shared_ptr<const InspectionRows>& rows) {
   const double before = residentMiB();
   zorvan::panel::InspectionListItems kept;
   policiesFirstScreen(rows, {}, kept, false);
@@ -300,8 +302,8 @@ int main(int argc, char** argv) {
   std::printf("findings %zu\n", snapshot.rows().size());
 
   const double prepare = seconds([&] { InspectionRows prepared(snapshot, text, locale); });
-  const InspectionRows rows(snapshot, text, locale);
-  const auto texts = byteTexts(rows);
+  const auto rows = std::make_shared<const InspectionRows>(snapshot, text, locale);
+  const auto texts = byteTexts(*rows);
 
   const std::string query = kQuery;
   double typed = 0;
@@ -311,7 +313,7 @@ int main(int argc, char** argv) {
   for (std::size_t length = 1; length <= query.size(); ++length) {
     const std::string prefix = query.substr(0, length);
     const QString typedPrefix = QString::fromStdString(prefix);
-    typed += seconds([&] { shown = listKeystroke(rows, typedPrefix); });
+    typed += seconds([&] { shown = listKeystroke(*rows, typedPrefix); });
     baseline += seconds([&] { matched = baselineKeystroke(snapshot.rows(), texts, prefix); });
   }
   const double keystrokes = static_cast<double>(query.size());

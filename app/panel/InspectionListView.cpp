@@ -355,9 +355,10 @@ void InspectionListView::relabel() {
 void InspectionListView::reloadRows() {
   if (m_timeline != nullptr) return;
   const PanelText text = PanelText::current();
-  // The items point into the old rows until the redraw replaces them; nothing paints between.
-  m_rowsData.emplace(m_model.snapshot(), text,
-                     QLocale(shell::toQString(text.language().rawValue())));
+  // The items keep the old rows alive until the redraw gives them the new ones, so the current
+  // card is still read from the rows it was shown from.
+  m_rowsData = std::make_shared<const InspectionRows>(
+      m_model.snapshot(), text, QLocale(shell::toQString(text.language().rawValue())));
   redraw();
 }
 
@@ -433,7 +434,7 @@ void InspectionListView::refreshRows(bool toTop) {
   const int scroll = m_rows->verticalScrollBar()->value();
   const std::optional<std::string> current = cardId(m_rows->currentIndex());
   const QSignalBlocker quiet(m_rows->selectionModel());
-  m_items->setContent(m_list.content(*m_rowsData, settings()), *m_rowsData,
+  m_items->setContent(m_list.content(*m_rowsData, settings()), m_rowsData,
                       m_model.fullDiskAccessAvailable());
   hostWidgets();
   m_rows->doItemsLayout();

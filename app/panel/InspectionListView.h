@@ -27,6 +27,7 @@
 
 #include <QStringList>
 #include <QWidget>
+#include <memory>
 #include <optional>
 
 #include "app/panel/InspectionDetail.h"
@@ -98,7 +99,8 @@ class InspectionListView final : public QWidget {
   InspectionList m_list;
   contracts::AppLogger& m_logger;
   DetailServices m_services;
-  std::optional<InspectionRows> m_rowsData;
+  // Shared with the items, which keep the rows they show until they are given new ones.
+  std::shared_ptr<const InspectionRows> m_rowsData;
   std::optional<QString> m_shownType;
 
   TimelineViewPanel* m_timeline = nullptr;

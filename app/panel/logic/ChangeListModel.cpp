@@ -46,8 +46,12 @@ std::vector<const auditcore::Change*> ChangeListModel::recent() const {
 }
 
 void ChangeListModel::refresh() {
+  std::vector<auditcore::Change> changes;
+  const std::vector<const auditcore::Change*> period = recent();
+  changes.reserve(period.size());
+  for (const auditcore::Change* change : period) changes.push_back(*change);
   beginResetModel();
-  m_changes = recent();
+  m_changes = std::move(changes);
   m_contents.assign(m_changes.size(), std::nullopt);
   endResetModel();
 }
@@ -58,7 +62,7 @@ int ChangeListModel::firstChangeRow() const {
 
 int ChangeListModel::rowOfChange(std::int64_t id) const {
   for (std::size_t index = 0; index < m_changes.size(); ++index) {
-    if (m_changes[index]->id == id) return firstChangeRow() + static_cast<int>(index);
+    if (m_changes[index].id == id) return firstChangeRow() + static_cast<int>(index);
   }
   return -1;
 }
@@ -73,7 +77,7 @@ ChangeListModel::Item ChangeListModel::itemAt(int row) const {
 const auditcore::Change* ChangeListModel::changeAt(int row) const {
   const int index = row - firstChangeRow();
   if (index < 0 || index >= changeCount()) return nullptr;
-  return m_changes[static_cast<std::size_t>(index)];
+  return &m_changes[static_cast<std::size_t>(index)];
 }
 
 const ChangeRowContent& ChangeListModel::contentAt(int row) const {

@@ -6,10 +6,12 @@
 //
 // The period's changes are filtered again on every refresh(): after the view model published new
 // events or a new snapshot, when the period or the expansion changed, and when the language
-// changed; between refreshes the rows point into the view model's event list, which must not
-// change without a refresh following. A change row's texts are built when it is first asked for
-// (DisplayRole, Qt::AccessibleTextRole, contentAt()) and kept until the next refresh, so only
-// rows that are shown or measured cost anything.
+// changed. The list keeps its own copy of the period's changes from one refresh to the next: the
+// view model replaces its events before it announces them, so the list's rows, the pointers
+// changeAt() hands out among them, stay valid until the list itself resets (a view that asks
+// for them on modelAboutToBeReset() still reads the changes it showed). A change row's texts are
+// built when it is first asked for (DisplayRole, Qt::AccessibleTextRole, contentAt()) and kept
+// until the next refresh, so only rows that are shown or measured cost anything.
 //
 // Main thread only. The view model must outlive the list.
 
@@ -49,11 +51,13 @@ class ChangeListModel final : public QAbstractListModel {
 
   void refresh();
 
-  // The period's changes, filtered now.
+  // The period's changes, filtered now: pointers into the view model's events, to be used at once
+  // (the next publish of events may free them).
   std::vector<const auditcore::Change*> recent() const;
   int changeCount() const { return static_cast<int>(m_changes.size()); }
 
   Item itemAt(int row) const;
+  // The change of a change row, none for any other row; valid until the next refresh().
   const auditcore::Change* changeAt(int row) const;
   const ChangeRowContent& contentAt(int row) const;
   // The row of the first change.
@@ -72,7 +76,7 @@ class ChangeListModel final : public QAbstractListModel {
   QByteArray m_timeZone;
   int m_days = 7;
   bool m_expanded = false;
-  std::vector<const auditcore::Change*> m_changes;
+  std::vector<auditcore::Change> m_changes;
   mutable std::vector<std::optional<ChangeRowContent>> m_contents;
 };
 

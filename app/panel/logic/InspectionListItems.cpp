@@ -7,8 +7,9 @@
 namespace zorvan::panel {
 
 void InspectionListItems::setContent(const InspectionListContent& content,
-                                     const InspectionRows& rows, bool fullDiskAccessAvailable) {
-  const PanelText& text = rows.text();
+                                     std::shared_ptr<const InspectionRows> rows,
+                                     bool fullDiskAccessAvailable) {
+  const PanelText& text = rows->text();
   const QLocale locale(shell::toQString(text.language().rawValue()));
   std::vector<ListItem> items;
   if (content.profileCoverageNote) {
@@ -42,6 +43,7 @@ void InspectionListItems::setContent(const InspectionListContent& content,
   }
   beginResetModel();
   m_items = std::move(items);
+  m_rows = std::move(rows);
   endResetModel();
 }
 

@@ -5,15 +5,18 @@
 // count in the interface language's number format), its coverage note (with the Full Disk Access
 // link where offered and this system has the pane) and its cards, then the empty panel.
 //
-// Items point into the InspectionRows' snapshot passed to setContent(), which must stay alive
-// until the next setContent(). Qt::DisplayRole gives an item's text (a card's title, a header's
-// title and count); Qt::AccessibleTextRole the same, except that a card says what it shows in full
-// (InspectionCardContent::spokenText()); Qt::ToolTipRole a card's whole title and, on the next
-// line, its whole subtitle, as plain text (the list cuts both to fit); kKindRole its ItemKind.
+// A card's row points into the snapshot of the InspectionRows passed to setContent(). The model
+// shares in those rows and lets them go only at the next setContent(), inside its reset: a
+// caller may replace its own rows first and still read the items it showed (the current card's
+// id, say) until it sets the new content. Qt::DisplayRole gives an item's text (a card's title, a
+// header's title and count); Qt::AccessibleTextRole the same, except that a card says what it shows
+// in full (InspectionCardContent::spokenText()); Qt::ToolTipRole a card's whole title and, on the
+// next line, its whole subtitle, as plain text (the list cuts both to fit); kKindRole its ItemKind.
 // Main thread only.
 
 #include <QAbstractListModel>
 #include <QString>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -44,7 +47,8 @@ class InspectionListItems final : public QAbstractListModel {
 
   using QAbstractListModel::QAbstractListModel;
 
-  void setContent(const InspectionListContent& content, const InspectionRows& rows,
+  // `content` is InspectionList::content() of `rows`.
+  void setContent(const InspectionListContent& content, std::shared_ptr<const InspectionRows> rows,
                   bool fullDiskAccessAvailable);
   const ListItem& item(int row) const { return m_items[static_cast<std::size_t>(row)]; }
   const std::vector<ListItem>& items() const { return m_items; }
@@ -55,6 +59,8 @@ class InspectionListItems final : public QAbstractListModel {
   QVariant data(const QModelIndex& index, int role) const override;
 
  private:
+  // What the items' rows point into.
+  std::shared_ptr<const InspectionRows> m_rows;
   std::vector<ListItem> m_items;
 };
 

@@ -4,8 +4,9 @@
 // commands they call on it. AppViewModelMainPanel adapts the shell's view model; tests use a fake.
 //
 // Values are the view model's current ones; a change is announced by the matching signal after
-// the value changed. The commands return at once (saving continues in the view model's save
-// panel). Main thread only, like the view model.
+// the value changed, so the old value is gone by then: nothing that pointed into it (a snapshot's
+// rows, the events) may be read through any more. The commands return at once (saving continues
+// in the view model's save panel). Main thread only, like the view model.
 
 #include <QByteArray>
 #include <QObject>

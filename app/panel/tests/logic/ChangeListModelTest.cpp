@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <vector>
+
 #include "app/panel/logic/ChangeListModel.h"
 #include "app/panel/tests/FakePanelModel.h"
 #include "app/panel/tests/PanelTestSupport.h"
@@ -71,6 +74,30 @@ TEST(ChangeListModel, BuildsARowsTextsOnlyWhenAskedAndAfterEachRefresh) {
   model.setEvents(events, {{"r", "Wi-Fi"}});
   list.refresh();
   EXPECT_EQ(list.contentAt(1).texts.name, QStringLiteral("Wi-Fi"));
+}
+
+TEST(ChangeListModel, ItsChangesOutliveTheEventsTheyWereTakenFromUntilItsRefresh) {
+  testing::FakePanelModel model;
+  model.setEvents(eventsAgo({1, 2}));
+  ChangeListModel list(model, [] { return kNow; });
+  std::vector<std::int64_t> seen;
+  QObject::connect(&list, &QAbstractItemModel::modelAboutToBeReset, [&] {
+    for (int row = list.firstChangeRow(); row < list.rowCount(); ++row) {
+      seen.push_back(list.changeAt(row)->id);
+    }
+  });
+
+  // The view model frees its old events and then announces the new ones: a view that takes its
+  // place as the list resets still reads the changes it showed.
+  std::vector<auditcore::Change> newer = eventsAgo({0.5});
+  newer[0].id = 7;
+  model.setEvents(newer);
+  EXPECT_EQ(list.changeAt(2)->id, 2);
+  list.refresh();
+  EXPECT_EQ(seen, (std::vector<std::int64_t>{1, 2}));
+  EXPECT_EQ(list.changeAt(1)->id, 7);
+  EXPECT_EQ(list.rowOfChange(7), 1);
+  EXPECT_EQ(list.rowOfChange(1), -1);
 }
 
 }  // namespace

@@ -1,5 +1,9 @@
 #include <QAbstractButton>
+#include <QItemSelectionModel>
 #include <QLineEdit>
+#include <QListView>
+#include <optional>
+#include <string>
 
 #include "app/panel/InspectionListView.h"
 #include "app/panel/MainPanelView.h"
@@ -98,6 +102,44 @@ TEST_F(ProviderPaneTest, EachCheckGetsAFreshListOfItsOwn) {
   // A check the catalog does not know gets the general pane.
   const std::unique_ptr<QWidget> unknown = show(SettingsPane::provider(QStringLiteral("nope")));
   EXPECT_EQ(unknown->objectName(), QStringLiteral("settings-general"));
+}
+
+TEST_F(ProviderPaneTest, AScanKeepsTheListsCurrentCard) {
+  using shell::testing::probe;
+  using shell::testing::result;
+  using shell::testing::row;
+  started(result({probe("agents", {row("agents", "launchAgent", "Beta", "b2"),
+                                   row("agents", "launchAgent", "Gamma", "c3")})}));
+  const std::unique_ptr<QWidget> content = show(SettingsPane::provider(QStringLiteral("agents")));
+  panel::InspectionListView* list = view(*content).list();
+  QListView* rows = list->rowsView();
+  const auto currentCard = [&]() -> std::optional<std::string> {
+    const QModelIndex current = rows->currentIndex();
+    if (!current.isValid()) return std::nullopt;
+    const panel::ListItem& item = list->items().item(current.row());
+    if (item.kind != panel::ItemKind::card) return std::nullopt;
+    return item.row->id;
+  };
+  int gamma = -1;
+  for (int index = 0; index < list->items().rowCount(); ++index) {
+    const panel::ListItem& item = list->items().item(index);
+    if (item.kind == panel::ItemKind::card && item.row->id == "c3") gamma = index;
+  }
+  ASSERT_GE(gamma, 0);
+  rows->selectionModel()->setCurrentIndex(list->items().index(gamma),
+                                          QItemSelectionModel::NoUpdate);
+  ASSERT_EQ(currentCard(), "c3");
+
+  // The view model replaces its snapshot before it announces it; a card listed above moves the
+  // current one down a row.
+  model().runScan({}, "manual");
+  ASSERT_TRUE(m_backend->completeScan(
+      result({probe("agents", {row("agents", "launchAgent", "Alpha", "a1"),
+                               row("agents", "launchAgent", "Beta", "b2"),
+                               row("agents", "launchAgent", "Gamma", "c3")})},
+             2)));
+  EXPECT_EQ(rows->currentIndex().row(), gamma + 1);
+  EXPECT_EQ(currentCard(), "c3");
 }
 
 }  // namespace
