@@ -9,8 +9,8 @@
 #include "app/panel/MainPanelView.h"
 #include "app/panel/SwitchButton.h"
 #include "app/settings/logic/SettingsSidebarModel.h"
-#include "app/settings/testing/MemorySidebarScanState.h"
 #include "app/settings/panes/SettingsProviderDetailView.h"
+#include "app/settings/testing/MemorySidebarScanState.h"
 #include "app/settings/tests/widgets/PaneTestSupport.h"
 
 namespace zorvan::settings::testing {
