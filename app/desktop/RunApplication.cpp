@@ -92,7 +92,7 @@ int runApplication(int argc, char** argv) {
   // What the view model stands on; declared before the delegate, so they outlive the model.
   shell::LogindPowerEvents power(QDBusConnection::systemBus());
   shell::FreedesktopNotificationCenter notifications(QDBusConnection::sessionBus());
-  WidgetSavePanel savePanel;
+  WidgetSavePanel savePanel(shell::LocalizationManager::shared());
   WidgetErrorPresenter errors;
   shell::DesktopUrlOpener urls;
   shell::BootTimeScheduler sleepClock;
