@@ -66,7 +66,9 @@ MenuBarController::MenuBarController(shell::AppViewModel& model, Services servic
 
   updateIcon();
   m_item->show();
-  if (!m_services.trayAtLaunch) openPanelWindow();
+  if (!m_services.trayAvailable()) {
+    m_trayWait = m_services.scheduler.after(kTrayGrace, [this] { trayGraceEnded(); });
+  }
 }
 
 MenuBarController::~MenuBarController() {
@@ -236,8 +238,21 @@ void MenuBarController::openPanelWindow() {
   m_services.appearance.apply();
 }
 
+void MenuBarController::trayGraceEnded() {
+  // Only the tray of this moment counts: one that came and went during the wait holds no icon.
+  if (m_services.trayAvailable()) return;
+  m_services.reportNoTray();
+  openPanelWindow();
+  // Another launch during the wait asked for the settings window: it keeps the front.
+  if (QWidget* window = m_settings ? m_settings->window() : nullptr;
+      window != nullptr && window->isVisible()) {
+    window->raise();
+    window->activateWindow();
+  }
+}
+
 void MenuBarController::reopen() {
-  if (!m_services.trayAtLaunch) openPanelWindow();
+  if (!m_trayWait.pending() && !m_services.trayAvailable()) openPanelWindow();
   openSettings();
 }
 
