@@ -78,6 +78,8 @@ MenuBarController::~MenuBarController() {
   // The panel and the settings window read the model: both go now, while it still exists.
   delete m_popover.data();
   delete m_panelWindow.data();
+  // Closed ones too: a pass may not have come since they closed.
+  for (const QPointer<QWidget>& closed : m_closed) delete closed.data();
   delete m_contextMenu.data();
   m_settings.reset();
   for (QAction* action : m_mainActions) delete action;
@@ -197,15 +199,20 @@ void MenuBarController::closePopover() {
 void MenuBarController::popoverDidClose() {
   m_item->setToolTip(m_lastToolTip.value_or(QString()));
   m_popoverClosedAt = m_services.now();
-  QPointer<QFrame> old = m_popover;
+  QFrame* old = m_popover;
   m_popover = nullptr;
   m_panel = nullptr;
-  // Not inside the popup's own hide: on the next pass the popover and the panel go, then the
-  // allocator is asked to hand the freed memory back.
+  // Not inside the popup's own hide.
+  deleteOnNextPass(old);
+}
+
+void MenuBarController::deleteOnNextPass(QWidget* closed) {
+  m_closed.emplace_back(closed);
   QMetaObject::invokeMethod(
       this,
-      [this, old] {
-        delete old.data();
+      [this, closed = QPointer<QWidget>(closed)] {
+        delete closed.data();
+        std::erase_if(m_closed, [](const QPointer<QWidget>& widget) { return widget.isNull(); });
         m_services.relieveMemory();
       },
       Qt::QueuedConnection);
@@ -221,14 +228,8 @@ void MenuBarController::openPanelWindow() {
     connect(window, &PanelWindow::closed, this, [this, window] {
       if (m_panelWindow != window) return;
       m_panelWindow = nullptr;
-      // Not inside the window's own close: on the next pass.
-      QMetaObject::invokeMethod(
-          this,
-          [this, window = QPointer<PanelWindow>(window)] {
-            delete window.data();
-            m_services.relieveMemory();
-          },
-          Qt::QueuedConnection);
+      // Not inside the window's own close.
+      deleteOnNextPass(window);
     });
     m_panelWindow = window;
   }

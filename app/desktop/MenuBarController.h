@@ -49,8 +49,9 @@
 // A left press in a window whose focus is in a text field, outside that field, ends the field's
 // editing; the press always passes on.
 //
-// Main thread only, inside a QApplication; everything given must outlive the controller (a wait
-// still pending when the controller goes is cancelled).
+// Main thread only, inside a QApplication; everything given must outlive the controller. When the
+// controller goes, a wait still pending is cancelled, and a popover or panel window that closed
+// since the last pass is deleted with it, while the model its panel reads still exists.
 #pragma once
 
 #include <QFrame>
@@ -158,6 +159,9 @@ class MenuBarController final : public QObject {
   void updateIcon();
   void showContextMenu();
   void popoverDidClose();
+  // Deletes a closed popover or panel window (with its panel) on the next pass, then hands memory
+  // back; the controller's destruction deletes it when that pass has not come yet.
+  void deleteOnNextPass(QWidget* closed);
   void trayGraceEnded();
   void buildMainMenu();
   void installMainMenu();
@@ -177,6 +181,8 @@ class MenuBarController final : public QObject {
   QPointer<QFrame> m_popover;
   QPointer<QWidget> m_panel;
   QPointer<PanelWindow> m_panelWindow;
+  // Closed popovers and panel windows that wait for the next pass to be deleted.
+  std::vector<QPointer<QWidget>> m_closed;
   std::unique_ptr<SettingsWindow> m_settings;
   std::vector<QMetaObject::Connection> m_observations;
   std::vector<QMenu*> m_mainMenus;
