@@ -66,7 +66,9 @@ MenuBarController::MenuBarController(shell::AppViewModel& model, Services servic
 
   updateIcon();
   m_item->show();
-  if (!m_services.trayAtLaunch) openPanelWindow();
+  if (!m_services.trayAvailable()) {
+    m_trayWait = m_services.scheduler.after(kTrayGrace, [this] { trayGraceEnded(); });
+  }
 }
 
 MenuBarController::~MenuBarController() {
@@ -76,8 +78,8 @@ MenuBarController::~MenuBarController() {
   // The panel and the settings window read the model: both go now, while it still exists.
   delete m_popover.data();
   delete m_panelWindow.data();
-  // A closed popover or window whose pass has not come (the call goes with this object).
-  for (const QPointer<QWidget>& widget : m_retiring) delete widget.data();
+  // Closed ones too: a pass may not have come since they closed.
+  for (const QPointer<QWidget>& closed : m_closed) delete closed.data();
   delete m_contextMenu.data();
   m_settings.reset();
   for (QAction* action : m_mainActions) delete action;
@@ -201,16 +203,16 @@ void MenuBarController::popoverDidClose() {
   m_popover = nullptr;
   m_panel = nullptr;
   // Not inside the popup's own hide.
-  retireOnNextPass(old);
+  deleteOnNextPass(old);
 }
 
-void MenuBarController::retireOnNextPass(QWidget* widget) {
-  std::erase_if(m_retiring, [](const QPointer<QWidget>& waiting) { return waiting.isNull(); });
-  m_retiring.emplace_back(widget);
+void MenuBarController::deleteOnNextPass(QWidget* closed) {
+  m_closed.emplace_back(closed);
   QMetaObject::invokeMethod(
       this,
-      [this, widget = QPointer<QWidget>(widget)] {
-        delete widget.data();
+      [this, closed = QPointer<QWidget>(closed)] {
+        delete closed.data();
+        std::erase_if(m_closed, [](const QPointer<QWidget>& widget) { return widget.isNull(); });
         m_services.relieveMemory();
       },
       Qt::QueuedConnection);
@@ -227,7 +229,7 @@ void MenuBarController::openPanelWindow() {
       if (m_panelWindow != window) return;
       m_panelWindow = nullptr;
       // Not inside the window's own close.
-      retireOnNextPass(window);
+      deleteOnNextPass(window);
     });
     m_panelWindow = window;
   }
@@ -237,8 +239,21 @@ void MenuBarController::openPanelWindow() {
   m_services.appearance.apply();
 }
 
+void MenuBarController::trayGraceEnded() {
+  // Only the tray of this moment counts: one that came and went during the wait holds no icon.
+  if (m_services.trayAvailable()) return;
+  m_services.reportNoTray();
+  openPanelWindow();
+  // Another launch during the wait asked for the settings window: it keeps the front.
+  if (QWidget* window = m_settings ? m_settings->window() : nullptr;
+      window != nullptr && window->isVisible()) {
+    window->raise();
+    window->activateWindow();
+  }
+}
+
 void MenuBarController::reopen() {
-  if (!m_services.trayAtLaunch) openPanelWindow();
+  if (!m_trayWait.pending() && !m_services.trayAvailable()) openPanelWindow();
   openSettings();
 }
 

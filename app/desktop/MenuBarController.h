@@ -24,12 +24,20 @@
 // refresh(): a "manual" scan of all sources.
 // reopen() (another launch): openSettings().
 //
-// A desktop without a system tray at launch (Services::trayAtLaunch false): the panel also shows
-// in an ordinary window (PanelWindow.h), opened at construction and by every reopen() (before the
-// settings window, which stays in front). openPanelWindow() logs "app.panel" and tells the model
-// as openPanel() does, then shows the window with a new panel, or raises the one that shows.
-// Closing the window hides it; on the next pass it and its panel are deleted and memory is handed
-// back. The tray item is shown all the same: when a tray appears later, the icon is there.
+// The tray item is shown at construction whether or not the desktop has a system tray: Qt docks
+// it when a tray appears, at any time. Without a tray at construction (Services::trayAvailable),
+// the controller waits kTrayGrace on Services::scheduler, since a login session starts the panel
+// that holds the tray alongside the application; nothing else happens while it waits, however
+// often a tray comes and goes. When the grace ends with a tray, nothing shows but the icon. When
+// it ends without one, Services::reportNoTray is called, once, and the panel shows in an ordinary
+// window (PanelWindow.h), behind the settings window when that shows.
+// reopen() opens the panel's window too (before the settings window, which stays in front), but
+// only once there is no wait (it ended, or a tray was there at construction) and the desktop has
+// no tray at that moment: during the grace another launch shows the settings window alone, and
+// after a tray appeared the icon is the way to the panel.
+// openPanelWindow() logs "app.panel" and tells the model as openPanel() does, then shows the
+// window with a new panel, or raises the one that shows. Closing the window hides it; on the next
+// pass it and its panel are deleted and memory is handed back.
 //
 // Undo (Ctrl+Z, the Edit menu's, always enabled) is the only Undo of the settings window: it
 // undoes typing in the focused text field when that field can undo, else it runs the settings
@@ -41,7 +49,9 @@
 // A left press in a window whose focus is in a text field, outside that field, ends the field's
 // editing; the press always passes on.
 //
-// Main thread only, inside a QApplication; everything given must outlive the controller.
+// Main thread only, inside a QApplication; everything given must outlive the controller. When the
+// controller goes, a wait still pending is cancelled, and a popover or panel window that closed
+// since the last pass is deleted with it, while the model its panel reads still exists.
 #pragma once
 
 #include <QFrame>
@@ -62,6 +72,7 @@
 #include "app/desktop/TrayIcon.h"
 #include "app/shell/managers/AppearanceManager.h"
 #include "app/shell/managers/LocalizationManager.h"
+#include "app/shell/monitors/Scheduler.h"
 #include "app/shell/runtime/QuitFlag.h"
 #include "app/shell/viewmodel/AppViewModel.h"
 #include "contracts/AppLogger.h"
@@ -72,6 +83,11 @@ namespace zorvan::desktop {
 
 inline constexpr int kPopoverWidth = 360;
 inline constexpr int kPopoverHeight = 530;
+// How long a launch without a system tray waits for one before the panel gets a window. The
+// panel that holds the tray starts alongside the login's autostart entries and is up within a
+// second or two even on a slow disk; tray applications commonly give it a few seconds. Longer
+// would keep a user of a desktop that has no tray waiting on an empty screen.
+inline constexpr std::chrono::milliseconds kTrayGrace{5000};
 
 class MenuBarController final : public QObject {
   Q_OBJECT
@@ -85,6 +101,8 @@ class MenuBarController final : public QObject {
     shell::AppearanceManager& appearance;
     shell::QuitFlag& quitFlag;
     ActivationState& activation;
+    // Times the wait for a tray that starts after the application.
+    shell::Scheduler& scheduler;
     PanelFactory makePanel;
     // None, or one that makes nothing: no settings window.
     SettingsFactory makeSettings;
@@ -95,8 +113,10 @@ class MenuBarController final : public QObject {
     std::function<std::chrono::steady_clock::time_point()> now = [] {
       return std::chrono::steady_clock::now();
     };
-    // Whether the desktop had a system tray at launch (QSystemTrayIcon::isSystemTrayAvailable()).
-    bool trayAtLaunch = true;
+    // Whether the desktop has a system tray now (QSystemTrayIcon::isSystemTrayAvailable()).
+    std::function<bool()> trayAvailable = [] { return true; };
+    // Told once when the wait ends without a tray, just before the panel's window opens.
+    std::function<void()> reportNoTray = [] {};
   };
 
   // Shows the tray item. The model is held for the controller's life and must outlive it.
@@ -110,7 +130,8 @@ class MenuBarController final : public QObject {
   // The popover and its panel while shown; nullptr otherwise.
   QWidget* popover() const { return m_popover; }
   QWidget* panel() const { return m_panel; }
-  // The panel's own window while it exists (only without a tray at launch); nullptr otherwise.
+  // The panel's own window while it exists (only on a desktop without a tray, see above); nullptr
+  // otherwise.
   QWidget* panelWindow() const { return m_panelWindow; }
   SettingsWindow* settings() const { return m_settings.get(); }
   bool settingsWindowOpen() const;
@@ -123,9 +144,6 @@ class MenuBarController final : public QObject {
   void openPanel();
   void closePopover();
   void openPanelWindow();
-  // Deletes `widget` (a closed popover or panel window, with its panel) on the next pass, then
-  // asks the allocator to hand the freed memory back.
-  void retireOnNextPass(QWidget* widget);
   void openSettings(const std::optional<QString>& pane = std::nullopt);
   void closeSettingsWindow();
   void refresh();
@@ -141,6 +159,10 @@ class MenuBarController final : public QObject {
   void updateIcon();
   void showContextMenu();
   void popoverDidClose();
+  // Deletes a closed popover or panel window (with its panel) on the next pass, then hands memory
+  // back; the controller's destruction deletes it when that pass has not come yet.
+  void deleteOnNextPass(QWidget* closed);
+  void trayGraceEnded();
   void buildMainMenu();
   void installMainMenu();
   void undo();
@@ -159,8 +181,8 @@ class MenuBarController final : public QObject {
   QPointer<QFrame> m_popover;
   QPointer<QWidget> m_panel;
   QPointer<PanelWindow> m_panelWindow;
-  // Closed popovers and panel windows that go on the next pass.
-  std::vector<QPointer<QWidget>> m_retiring;
+  // Closed popovers and panel windows that wait for the next pass to be deleted.
+  std::vector<QPointer<QWidget>> m_closed;
   std::unique_ptr<SettingsWindow> m_settings;
   std::vector<QMetaObject::Connection> m_observations;
   std::vector<QMenu*> m_mainMenus;
@@ -172,6 +194,8 @@ class MenuBarController final : public QObject {
   // When the popover last closed: the press on the icon that closed it arrives as a click just
   // after, and must not open it again.
   std::optional<std::chrono::steady_clock::time_point> m_popoverClosedAt;
+  // The end of the wait for a tray, pending while the controller waits.
+  shell::ScheduledCall m_trayWait;
 };
 
 }  // namespace zorvan::desktop

@@ -79,10 +79,6 @@ int runApplication(int argc, char** argv) {
   // A tray application has no main window: closing the last window must not end it.
   QApplication::setQuitOnLastWindowClosed(false);
 
-  // Without a tray the icon would wait unseen for one to appear: the panel gets a window.
-  const bool trayAtLaunch = QSystemTrayIcon::isSystemTrayAvailable();
-  if (!trayAtLaunch) base::writeAll(STDERR_FILENO, kNoTrayMessage);
-
   contracts::AppLogger& logger = contracts::AppLogger::shared();
   QuitCoordinator quit(logger, shell::QuitFlag::quitRequestedFromMenu());
   QuitSignals quitSignals;
@@ -136,6 +132,7 @@ int runApplication(int argc, char** argv) {
                     .appearance = shell::AppearanceManager::shared(),
                     .quitFlag = shell::QuitFlag::quitRequestedFromMenu(),
                     .activation = activation,
+                    .scheduler = scheduler,
                     .makePanel = [](shell::AppViewModel& panelModel) -> std::unique_ptr<QWidget> {
                       return panel::MainPanelView::create(panelModel, panel::PanelTab::overview);
                     },
@@ -143,7 +140,8 @@ int runApplication(int argc, char** argv) {
                     .releaseSettingsIcons = [] { shell::AppIcon::shared().releaseSettingsIcons(); },
                     .relieveMemory = shell::relieveMemoryPressure,
                     .requestQuit = [] { QCoreApplication::quit(); },
-                    .trayAtLaunch = trayAtLaunch,
+                    .trayAvailable = [] { return QSystemTrayIcon::isSystemTrayAvailable(); },
+                    .reportNoTray = [] { base::writeAll(STDERR_FILENO, kNoTrayMessage); },
                 });
           },
       .synchronizeLoginItem = [] { shell::LaunchAtLoginManager::shared().synchronize(); },

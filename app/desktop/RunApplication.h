@@ -10,8 +10,10 @@
 // SIGTERM, SIGHUP and SIGINT are such requests, logind's power-off honours every later one). It
 // returns the exit status once the view model and its threads are gone. Main thread only.
 //
-// When the desktop has no system tray at launch it writes kNoTrayMessage to standard error and
-// the panel shows in a window of its own, again on every reopen (MenuBarController.h).
+// When the desktop has no system tray at launch it waits a few seconds for one (kTrayGrace,
+// MenuBarController.h): a tray that comes in time gets the icon and nothing else shows. Without
+// one by then it writes kNoTrayMessage to standard error, once, and the panel shows in a window of
+// its own, again on a reopen while there is no tray.
 #pragma once
 
 #include <string_view>

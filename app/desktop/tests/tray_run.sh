@@ -1,8 +1,8 @@
 #!/bin/bash
 # Runs the real Zorvan.app on a virtual X display with an X11 tray (trayer) and drives it with
-# xdotool, as a user would: the icon in the tray, the popover opened by a click and closed by a
-# second, the context menu, the settings window (a check dragged, then Ctrl+Z), a second launch,
-# Quit from the menu and SIGTERM.
+# xdotool, as a user would: the icon in a tray that starts 2 s after it (as at a login) and no
+# window, the popover opened by a click and closed by a second, the context menu, the settings
+# window (a check dragged, then Ctrl+Z), a second launch, Quit from the menu and SIGTERM.
 # Screenshots go to the artifacts folder.
 # Given a session manager (the test's xsmp_session_manager), it runs the desktop without a tray
 # instead (see "Without a tray" below).
@@ -63,6 +63,9 @@ app_windows() {
   done
 }
 
+# The panel's own window (the popover, of the same size and name, is not open when this is asked).
+panel_window() { app_windows | awk '$4 == 360 && $5 == 530 && $6 == "Zorvan"' | head -1; }
+
 # Waits up to $2 tenths of a second for the command $1 to succeed.
 wait_for() {
   for _ in $(seq "$2"); do
@@ -75,6 +78,16 @@ wait_for() {
 # The stored sidebar width, as its line of the preferences file.
 sidebar_width() { grep -o '"com.zorvan.settingsSidebarWidth": *[0-9.]*' "$XDG_CONFIG_HOME/zorvan/Zorvan.json" 2>/dev/null; }
 event_log() { find "$HOME" -name events.log 2>/dev/null | head -1; }
+# The wall-clock time in milliseconds of the last event $1 in the log; nothing when there is none.
+event_time() {
+  local log
+  log=$(event_log)
+  [ -n "$log" ] || return 1
+  grep "\"code\":\"$1\"" "$log" | tail -1 | grep -o '"time":[0-9]*' | cut -d: -f2
+}
+now_ms() { date +%s%3N; }
+# How long a launch without a tray waits for one (kTrayGrace in MenuBarController.h), in ms.
+TRAY_GRACE_MS=5000
 
 start_app() {
   "$EXE" >"$WORK/out.txt" 2>&1 &
@@ -86,7 +99,6 @@ start_tray() {
   trayer --edge top --align right --widthtype pixel --width 200 --height 28 \
     --transparent false --tint 0xdddddd >/dev/null 2>&1 &
   TRAYER=$!
-  sleep 1
 }
 ICON_X=1268
 ICON_Y=14
@@ -94,12 +106,12 @@ ICON_BOX=24x24+1256+2
 LEFT_OF_ICON=24x24+1230+2
 
 # === Without a tray ============================================================================
-# The desktop has no tray at launch: one line on standard error, the panel in a window titled
-# "Zorvan" that closing hides and another launch brings back (with the settings window); a tray
-# that appears later gets the icon. Then a log-out through the session manager ends the program
-# as the session does (save, then die), and the window is shot once more in Japanese and dark.
+# The desktop has no tray at launch: once the wait for one has ended, one line on standard error
+# and the panel in a window titled "Zorvan" that closing hides and another launch brings back
+# (with the settings window); a tray that appears later gets the icon. Then a log-out through the
+# session manager ends the program as the session does (save, then die), and the window is shot
+# once more in Japanese and dark.
 if [ -n "$SESSION_TOOL" ]; then
-  panel_window() { app_windows | awk '$4 == 360 && $5 == 530 && $6 == "Zorvan"' | head -1; }
   settings_window() { app_windows | awk '$4 >= 700 && $5 >= 500' | head -1; }
   # What the window manager's close button sends: WM_DELETE_WINDOW.
   close_window() {
@@ -142,9 +154,17 @@ PY
   export SESSION_MANAGER
 
   start_app
-  wait_for '[ -n "$(panel_window)" ]' 100 || fail "no panel window without a tray"
+  wait_for '[ -n "$(panel_window)" ]' 300 || fail "no panel window without a tray"
   wait_for 'grep -q "^registered" "$WORK/session.txt"' 50 ||
     fail "the application did not join the session"
+  # The window came with the end of the wait, not before: its app.panel at least the grace after
+  # app.start (the wait starts after that line; a few ms for the two clocks' rounding).
+  START_MS=$(event_time app.start)
+  PANEL_MS=$(event_time app.panel)
+  WAITED=$((${PANEL_MS:-0} - ${START_MS:-0}))
+  echo "panel window $WAITED ms after app.start"
+  [ -n "$START_MS" ] && [ -n "$PANEL_MS" ] && [ "$WAITED" -ge $((TRAY_GRACE_MS - 50)) ] ||
+    fail "the panel window did not wait for a tray"
   sleep 1
   shot no-tray-window
   echo "standard error: $(cat "$WORK/out.txt")"
@@ -190,7 +210,7 @@ PY
   printf '{"com.zorvan.appLanguage": "ja", "com.zorvan.appearanceMode": "dark"}\n' \
     >"$XDG_CONFIG_HOME/zorvan/Zorvan.json"
   start_app
-  wait_for '[ -n "$(panel_window)" ]' 100 || fail "no panel window in Japanese"
+  wait_for '[ -n "$(panel_window)" ]' 300 || fail "no panel window in Japanese"
   sleep 1
   shot no-tray-window-ja-dark
   kill -TERM "$ZORVAN"
@@ -208,11 +228,24 @@ PY
 fi
 # === End of the run without a tray =============================================================
 
-start_tray
-
-# --- The icon ---------------------------------------------------------------------------------
+# --- A tray that starts after the program: the icon, and no window --------------------------
+# trayer starts 2 s after Zorvan, as a desktop's panel does when it starts alongside the login's
+# autostart entries, but never before app.start, right after which the program asks for a tray:
+# a slow start still leaves the tray late, and a quick one still well within the wait (5 s).
+LAUNCH_MS=$(now_ms)
 start_app
-wait_for '[ "$(colours $ICON_BOX)" -gt 1 ]' 100 || fail "no icon in the tray"
+wait_for '[ -n "$(event_time app.start)" ]' 300 || fail "no app.start"
+START_MS=$(event_time app.start)
+while [ "$(now_ms)" -lt $((LAUNCH_MS + 2000)) ]; do sleep 0.1; done
+start_tray
+echo "trayer started $(($(now_ms) - START_MS)) ms after app.start"
+# Whatever the end of the wait does has happened by the grace and a margin after app.start; the
+# popover's round trip below then shows that the program's event loop ran past that moment. The
+# screen is looked at only then, so that the tray and the program starting have the CPU to
+# themselves.
+while [ "$(now_ms)" -lt $((START_MS + TRAY_GRACE_MS + 3000)) ]; do sleep 0.2; done
+wait_for '[ "$(colours $ICON_BOX)" -gt 1 ]' 300 || fail "no icon in a tray that came late"
+[ -z "$(panel_window)" ] || fail "a panel window opened although the tray came in time"
 sleep 1
 shot icon
 
@@ -227,6 +260,9 @@ xdotool mousemove $ICON_X $ICON_Y click 1
 wait_for '[ -z "$(popover)" ]' 30 || fail "a second click did not close the popover"
 sleep 0.5
 [ -z "$(popover)" ] || fail "the click that closed the popover opened it again"
+[ -z "$(panel_window)" ] || fail "a panel window opened although the tray came in time"
+grep -q "no system tray" "$WORK/out.txt" && fail "the line about a missing tray although it came"
+shot late-tray-after-grace
 
 # --- Context menu --------------------------------------------------------------------------------
 menu() { app_windows | awk '$5 < 200 && $4 > 40 && $4 < 400' | head -1; }

@@ -254,58 +254,5 @@ TEST_F(TrayTest, RefreshScansEverySourceManuallyOnTheNextPass) {
   EXPECT_TRUE(m_backend->scans().back().sources.empty());
 }
 
-// Without a tray at launch the panel shows at once in a window of its own; closing the window
-// hides it and lets it go, and every other launch brings it back beside the settings window.
-// With a tray, another launch shows only the settings window.
-TEST_F(TrayTest, WithoutATrayThePanelHasAWindowThatAnotherLaunchBringsBack) {
-  trayAtLaunch = false;
-  MenuBarController& tray = controller();
-  QPointer<QWidget> window = tray.panelWindow();
-  ASSERT_TRUE(window);
-  EXPECT_TRUE(window->isVisible());
-  EXPECT_TRUE(window->isWindow());
-  EXPECT_FALSE(window->windowFlags().testFlag(Qt::Popup));
-  EXPECT_EQ(window->windowTitle(), QStringLiteral("Zorvan"));
-  EXPECT_EQ(window->accessibleName(), QStringLiteral("Zorvan"));
-  EXPECT_EQ(window->size(), QSize(360, 530));
-  EXPECT_EQ(panelsMade, 1);
-  ASSERT_NE(window->findChild<QLineEdit*>(QStringLiteral("field")), nullptr);
-  // The icon is asked for all the same, so that a tray that appears later shows it.
-  EXPECT_TRUE(tray.trayItem().isVisible());
-  EXPECT_EQ(tray.popover(), nullptr);
-
-  window->close();
-  EXPECT_FALSE(window->isVisible());
-  EXPECT_EQ(tray.panelWindow(), nullptr);
-  ASSERT_TRUE(waitUntil([&] { return window.isNull(); }));
-  EXPECT_EQ(reliefs, 1);
-
-  tray.reopen();
-  ASSERT_NE(tray.panelWindow(), nullptr);
-  EXPECT_TRUE(tray.panelWindow()->isVisible());
-  EXPECT_EQ(panelsMade, 2);
-  ASSERT_EQ(settingsMade.size(), 1u);
-  EXPECT_TRUE(tray.settingsWindowOpen());
-  // Again while it shows: the same window, no new panel.
-  window = tray.panelWindow();
-  tray.reopen();
-  EXPECT_EQ(tray.panelWindow(), window.data());
-  EXPECT_EQ(panelsMade, 2);
-  EXPECT_EQ(settingsMade[0]->shownPanes.size(), 2u);
-  const auto names = eventNames();
-  EXPECT_EQ(std::count(names.begin(), names.end(), "app.panel"), 3);
-}
-
-TEST_F(TrayTest, WithATrayAnotherLaunchShowsOnlyTheSettingsWindow) {
-  MenuBarController& tray = controller();
-  EXPECT_EQ(tray.panelWindow(), nullptr);
-  tray.reopen();
-  EXPECT_EQ(tray.panelWindow(), nullptr);
-  EXPECT_EQ(tray.popover(), nullptr);
-  EXPECT_EQ(panelsMade, 0);
-  ASSERT_EQ(settingsMade.size(), 1u);
-  EXPECT_TRUE(tray.settingsWindowOpen());
-}
-
 }  // namespace
 }  // namespace zorvan::desktop::testing

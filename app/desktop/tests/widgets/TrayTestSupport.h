@@ -24,6 +24,7 @@
 #include "app/desktop/SettingsWindow.h"
 #include "app/shell/managers/AppearanceManager.h"
 #include "app/shell/runtime/MemoryRelief.h"
+#include "app/shell/testing/FakeScheduler.h"
 #include "app/shell/tests/ViewModelTestSupport.h"
 
 namespace zorvan::desktop::testing {
@@ -99,6 +100,7 @@ class TrayTest : public shell::testing::ViewModelTest {
         .appearance = m_appearance,
         .quitFlag = m_quitFlag,
         .activation = m_activation,
+        .scheduler = m_trayClock,
         .makePanel =
             [this](shell::AppViewModel&) {
               ++panelsMade;
@@ -114,7 +116,8 @@ class TrayTest : public shell::testing::ViewModelTest {
         .relieveMemory = [this] { ++reliefs; },
         .requestQuit = [this] { ++quitRequests; },
         .now = [this] { return now; },
-        .trayAtLaunch = trayAtLaunch,
+        .trayAvailable = [this] { return trayPresent; },
+        .reportNoTray = [this] { ++noTrayReports; },
     };
   }
 
@@ -144,7 +147,10 @@ class TrayTest : public shell::testing::ViewModelTest {
   int quitRequests = 0;
   // The tray's clock: it moves only when a test moves it.
   std::chrono::steady_clock::time_point now{std::chrono::hours(1)};
-  bool trayAtLaunch = true;
+  // The desktop's tray, and the clock of the wait for one: both move only when a test moves them.
+  bool trayPresent = true;
+  shell::FakeScheduler m_trayClock;
+  int noTrayReports = 0;
   std::unique_ptr<MenuBarController> m_controller;
 
   void TearDown() override { m_controller.reset(); }
