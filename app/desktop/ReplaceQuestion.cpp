@@ -9,6 +9,7 @@
 #include "app/settings/logic/PlainText.h"
 #include "app/shell/text/Placeholders.h"
 #include "app/shell/text/QtText.h"
+#include "contracts/AuditStrings.h"
 
 namespace zorvan::desktop {
 namespace {
@@ -20,7 +21,6 @@ struct Wording {
   std::string_view question;  // "%@": the file's name
   std::string_view detail;    // "%@": the folder's name
   std::string_view replace;
-  std::string_view cancel;
 };
 
 // The first row is the fallback.
@@ -28,11 +28,11 @@ constexpr std::array<Wording, 2> kWordings{{
     {AppLanguage::english, "“%@” already exists. Do you want to replace it?",
      "A file or folder with the same name already exists in the folder %@. Replacing it will "
      "overwrite its current contents.",
-     "Replace", "Cancel"},
+     "Replace"},
     {AppLanguage::japanese, "“%@”はすでに存在します。置き換えますか?",
      "同じ名前のファイルまたはフォルダがフォルダ“%@”にすでに存在します。"
      "置き換えると、現在の内容は上書きされます。",
-     "置き換える", "キャンセル"},
+     "置き換える"},
 }};
 
 const Wording& wordingFor(AppLanguage language) {
@@ -76,9 +76,13 @@ void ReplaceQuestion::retranslate(contracts::AppLanguage language) {
   for (QLabel* label : findChildren<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"))) {
     label->setTextFormat(Qt::PlainText);
   }
-  for (auto [button, text] : {std::pair{m_replace, wording.replace}, {m_cancel, wording.cancel}}) {
-    button->setText(settings::withoutMnemonic(shell::toQString(text)));
-    button->setAccessibleName(shell::toQString(text));
+  // The application's own Cancel, in the language of the rest of the box.
+  const QString cancel =
+      shell::toQString(contracts::AuditStrings::text("cancel", AppLanguage(wording.language)));
+  for (auto [button, text] :
+       {std::pair{m_replace, shell::toQString(wording.replace)}, std::pair{m_cancel, cancel}}) {
+    button->setText(settings::withoutMnemonic(text));
+    button->setAccessibleName(text);
   }
 }
 

@@ -6,6 +6,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/desktop/DesktopHalf.h"
@@ -14,6 +15,23 @@
 
 namespace zorvan::desktop::testing {
 namespace {
+
+// The libraries of the desktop alone (Qt, D-Bus, X11, OpenGL, fonts) and of the downloads, by
+// the start of their file names: the headless mode needs none of them.
+constexpr std::string_view kNotForTheHeadlessMode[] = {
+    "libQt6", "libdbus-1", "libxcb",        "libX11",      "libxkbcommon", "libGL",
+    "libEGL", "libOpenGL", "libfontconfig", "libfreetype", "libharfbuzz",  "libcurl"};
+
+template <typename Names>
+std::vector<std::string> notForTheHeadlessMode(const Names& libraries) {
+  std::vector<std::string> found;
+  for (const std::string& library : libraries) {
+    for (std::string_view start : kNotForTheHeadlessMode) {
+      if (library.starts_with(start)) found.push_back(library);
+    }
+  }
+  return found;
+}
 
 // The file names of the libraries the dynamic loader loaded, from its LD_DEBUG=files log
 // ("<pid>: file=<name> [0];  needed by ..." or "...;  dynamically loaded by ...").

@@ -13,7 +13,6 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "base/testing/ProcessChecks.h"
@@ -136,22 +135,5 @@ class ProgramRun {
 inline const fs::path kAppFolder = ZORVAN_APP_FOLDER;
 
 inline fs::path executableOf(const fs::path& app) { return app / "Contents/MacOS/Zorvan"; }
-
-// The libraries of the desktop alone (Qt, D-Bus, X11, OpenGL, fonts) and of the downloads, by
-// the start of their file names: the headless mode needs none of them.
-inline constexpr std::string_view kNotForTheHeadlessMode[] = {
-    "libQt6", "libdbus-1", "libxcb",        "libX11",      "libxkbcommon", "libGL",
-    "libEGL", "libOpenGL", "libfontconfig", "libfreetype", "libharfbuzz",  "libcurl"};
-
-template <typename Names>
-std::vector<std::string> notForTheHeadlessMode(const Names& libraries) {
-  std::vector<std::string> found;
-  for (const std::string& library : libraries) {
-    for (std::string_view start : kNotForTheHeadlessMode) {
-      if (library.starts_with(start)) found.push_back(library);
-    }
-  }
-  return found;
-}
 
 }  // namespace zorvan::desktop::testing

@@ -40,15 +40,18 @@ struct Language {
   shell::LocalizationManager manager{preferences, {"en"}};
 };
 
-QFileDialog* openSavePanel() {
+// The window of type T that shows, if any.
+template <typename T>
+T* shownWindow() {
   for (QWidget* widget : QApplication::topLevelWidgets()) {
-    if (auto* dialog = qobject_cast<QFileDialog*>(widget);
-        dialog != nullptr && dialog->isVisible()) {
-      return dialog;
+    if (auto* window = qobject_cast<T*>(widget); window != nullptr && window->isVisible()) {
+      return window;
     }
   }
   return nullptr;
 }
+
+QFileDialog* openSavePanel() { return shownWindow<QFileDialog>(); }
 
 TEST(WidgetSavePanelTest, AnswersOnceWithTheChosenFileOrNoneAndNeverAfterItWent) {
   struct Case {
@@ -197,15 +200,7 @@ void writeFile(const QString& path) {
   std::ofstream(QFile::encodeName(path).toStdString()) << "earlier contents";
 }
 
-ReplaceQuestion* openQuestion() {
-  for (QWidget* widget : QApplication::topLevelWidgets()) {
-    if (auto* question = qobject_cast<ReplaceQuestion*>(widget);
-        question != nullptr && question->isVisible()) {
-      return question;
-    }
-  }
-  return nullptr;
-}
+ReplaceQuestion* openQuestion() { return shownWindow<ReplaceQuestion>(); }
 
 // What the dialog confirmed, what is already in the folder, and how the question (if any) is
 // answered: an added extension never leads to a file being replaced unasked.
@@ -429,12 +424,7 @@ TEST(WidgetErrorPresenterTest, ShowsTheDescriptionAsPlainTextWithoutBlocking) {
   WidgetErrorPresenter errors;
   const QString description = QStringLiteral("Cannot write <b>R&D</b>.json");
   errors.present(description);
-  QPointer<QMessageBox> alert;
-  for (QWidget* widget : QApplication::topLevelWidgets()) {
-    if (auto* box = qobject_cast<QMessageBox*>(widget); box != nullptr && box->isVisible()) {
-      alert = box;
-    }
-  }
+  QPointer<QMessageBox> alert = shownWindow<QMessageBox>();
   ASSERT_TRUE(alert);
   EXPECT_EQ(alert->text(), description);
   EXPECT_EQ(alert->textFormat(), Qt::PlainText);
